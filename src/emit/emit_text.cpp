@@ -1,0 +1,23 @@
+#include "emit/emit_text.hpp"
+
+#include "structure/numbers.hpp"
+
+namespace qx {
+
+int emitText(OutputBuffer& out, std::string_view piece) noexcept {
+    if (piece.size() > kPieceLimit) piece = piece.substr(0, kPieceLimit);
+    // Never past the buffer, whatever the caller's room: the NUL needs its byte too.
+    const std::size_t room = out.size > out.length ? static_cast<std::size_t>(out.size - out.length - 1) : 0;
+    std::size_t n = piece.size() < room ? piece.size() : room;
+    if (n != 0) std::memcpy(out.data + out.length, piece.data(), n);
+    out.length += static_cast<int>(n);
+    if (out.size > 0) out.data[out.length] = '\0';
+    return out.roomLow() ? -1 : static_cast<int>(n);
+}
+
+void OutputBuffer::trimTrailingSpace() noexcept {
+    while (length > 1 && isSpace(data[length - 1])) --length;
+    if (size > 0) data[length] = '\0';
+}
+
+}  // namespace qx

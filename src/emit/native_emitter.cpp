@@ -1,0 +1,400 @@
+#include "emit/native_emitter.hpp"
+
+#include "structure/numbers.hpp"
+#include "structure/text.hpp"
+
+namespace qx {
+
+namespace {
+
+enum Stage : int {
+    kStart = 0,
+    kHeader = 1,
+    kAtoms = 2,
+    kFrozen = 3,
+    kLabels = 4,
+    kLabelsDone = 5,
+    kCounts = 6,
+    kBondLines = 7,
+    kNotes = 8,
+    kCell = 9,
+    kCellDefinitions = 10,
+    kArchive = 11,
+    kFinished = 12,
+};
+
+// Unit-cell lines by emitIndex: 0 header, 1-4 the vectors, 5-7 the extents, then the
+// space-group line and the symmetry text, each by character offset, then the closing line.
+constexpr int kCellExtents = 5;
+constexpr int kCellTexts = 8;
+
+// A text that may be longer than one piece, written in pieces of up to 255 characters from
+// offset on. Returns false when the chunk must end (offset tells how far the text got, and may
+// be its whole length, with the room gone).
+bool emitLong(OutputBuffer& out, std::string_view text, std::size_t& offset) {
+    while (offset < text.size()) {
+        const std::string_view piece = text.substr(offset, kPieceLimit);
+        offset += piece.size();
+        if (emitText(out, piece) < 0) return false;
+    }
+    return true;
+}
+
+// " %4d"
+void putField4(Piece& p, long long value) {
+    p.append(" ", 1);
+    putInt(p, value, 4);
+}
+
+// The notes and cell definitions end where their last non-blank character stands: trailing
+// white space is dropped before the closing line, in whichever chunk it would fall.
+std::string_view foldedText(const std::string& text, int capacity) {
+    std::string_view t(text);
+    if (const std::size_t nul = t.find('\0'); nul != std::string_view::npos) t = t.substr(0, nul);
+    if (capacity >= 0 && t.size() > static_cast<std::size_t>(capacity)) t = t.substr(0, static_cast<std::size_t>(capacity));
+    return trimRight(t);
+}
+
+// Copies text from emitIndex on with a blank put before every line that begins with a non-blank
+// character, until the chunk reaches outSize - 256 characters. True when the text is complete.
+bool emitFolded(OutputBuffer& out, std::string_view text, int& index) {
+    auto p = static_cast<std::size_t>(index);
+    while (p < text.size()) {
+        const char c = text[p];
+        const bool lineStart = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
+        if (lineStart && c != '\n' && c != '\r' && !isSpace(c)) out.put(' ');
+        out.put(c);
+        ++p;
+        if (out.length >= out.size - kChunkReserve && p < text.size()) {
+            index = static_cast<int>(p);
+            return false;
+        }
+    }
+    index = static_cast<int>(p);
+    return true;
+}
+
+const std::vector<int>& bondCounts(ImportHandle& handle) {
+    const StructureRecord& r = handle.record;
+    std::vector<int>& counts = handle.emitScratch;
+    if (counts.size() != static_cast<std::size_t>(r.atomCount())) {
+        counts.assign(static_cast<std::size_t>(r.atomCount()), 0);
+        for (const Bond& b : r.bonds) {
+            if (b.first >= 0 && b.first < r.atomCount()) ++counts[static_cast<std::size_t>(b.first)];
+            if (b.second >= 0 && b.second < r.atomCount()) ++counts[static_cast<std::size_t>(b.second)];
+        }
+    }
+    return counts;
+}
+
+void putVectorLine(Piece& p, const Vec3& v) {
+    p.clear();
+    for (const double c : v) {
+        p.append(" ", 1);
+        putFixed(p, c, 12, 5);
+    }
+    p.append("\n", 1);
+}
+
+void putExtentLine(Piece& p, const std::array<double, 2>& e) {
+    p.clear();
+    p.append(" ", 1);
+    putFixed(p, e[0], 3, 0);
+    p.append(" ", 1);
+    putFixed(p, e[1], 3, 0);
+    p.append("\n", 1);
+}
+
+// The unit-cell section from handle.emitIndex on; true when it is complete.
+bool emitCell(ImportHandle& h, OutputBuffer& out) {
+    const StructureRecord& r = h.record;
+    const UnitCell& cell = *r.unitCell;
+    Piece p;
+    for (;;) {
+        const int i = h.emitIndex;
+        if (i == 0) {
+            h.emitIndex = 1;
+            if (emitText(out, "UNITCELL\n") < 0) return false;
+        } else if (i >= 1 && i <= 4) {
+            const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
+            putVectorLine(p, *vectors[i - 1]);
+            h.emitIndex = i + 1;
+            if (emitText(out, p) < 0) return false;
+        } else if (i >= kCellExtents && i < kCellTexts) {
+            const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
+            putExtentLine(p, *extents[i - kCellExtents]);
+            h.emitIndex = i + 1;
+            if (emitText(out, p) < 0) return false;
+        } else {
+            // " %s\n" with the space group, then "%s\n" with the symmetry operators (only with a
+            // space group), each as long as it is, then the closing line.
+            const std::string_view group = r.spaceGroupText ? std::string_view(*r.spaceGroupText) : std::string_view{};
+            const std::string_view symmetry =
+                (r.spaceGroupText && r.symmetryText) ? std::string_view(*r.symmetryText) : std::string_view{};
+            const std::size_t groupLength = r.spaceGroupText ? group.size() + 2 : 0;
+            const std::size_t symmetryLength = (r.spaceGroupText && r.symmetryText) ? symmetry.size() + 1 : 0;
+            auto offset = static_cast<std::size_t>(i - kCellTexts);
+            if (offset < groupLength) {
+                std::size_t inner = offset == 0 ? 0 : offset - 1;
+                if (offset == 0) {
+                    out.put(' ');
+                }
+                const bool done = emitLong(out, group, inner);
+                h.emitIndex = kCellTexts + static_cast<int>(inner + 1);
+                if (!done) return false;
+                h.emitIndex = kCellTexts + static_cast<int>(groupLength);
+                if (emitText(out, "\n") < 0) return false;
+                continue;
+            }
+            offset -= groupLength;
+            if (offset < symmetryLength) {
+                std::size_t inner = offset;
+                const bool done = emitLong(out, symmetry, inner);
+                h.emitIndex = kCellTexts + static_cast<int>(groupLength + inner);
+                if (!done) return false;
+                h.emitIndex = kCellTexts + static_cast<int>(groupLength + symmetryLength);
+                if (emitText(out, "\n") < 0) return false;
+                continue;
+            }
+            h.emitIndex = 0;
+            h.emitStage = kCellDefinitions;
+            return emitText(out, "ENDUNITCELL\n") >= 0;
+        }
+    }
+}
+
+// The archive from handle.emitIndex on: the room is looked at after each line end only, and a
+// chunk ends after a line end when at least two more characters follow. A line longer than the
+// reserve (archives have none) would end the chunk where the buffer is full.
+bool emitArchive(ImportHandle& h, OutputBuffer& out, std::string_view text) {
+    auto p = static_cast<std::size_t>(h.emitIndex);
+    while (p < text.size()) {
+        if (out.length + 1 >= out.size) {  // the buffer is full inside a line
+            h.emitIndex = static_cast<int>(p);
+            return false;
+        }
+        const char c = text[p++];
+        out.put(c);
+        if (c == '\n' || c == '\r') {
+            if (c == '\n' && p < text.size() && text[p] == '\r') out.put(text[p++]);
+            if (out.roomLow() && text.size() - p >= 2) {
+                h.emitIndex = static_cast<int>(p);
+                return false;
+            }
+        }
+    }
+    h.emitIndex = static_cast<int>(p);
+    return true;
+}
+
+}  // namespace
+
+int emitNative(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
+    if (h.phase != 1) return 0;
+    const StructureRecord& r = h.record;
+    Piece p;
+    for (;;) {
+        switch (h.emitStage) {
+            case kStart:
+                h.emitStage = kHeader;
+                h.emitIndex = 0;
+                break;
+
+            case kHeader: {
+                // The keyword line may be longer than a piece: it goes in pieces, by offset.
+                const std::string_view keywords = r.keywords.empty() ? std::string_view("SOPT MMFF") : r.keywords;
+                const std::size_t lineLength = keywords.size() + 2;  // " %s\n"
+                auto offset = static_cast<std::size_t>(h.emitIndex);
+                if (offset < lineLength) {
+                    std::size_t inner = offset == 0 ? 0 : offset - 1;
+                    if (offset == 0) out.put(' ');
+                    const bool done = emitLong(out, keywords, inner);
+                    h.emitIndex = static_cast<int>(inner + 1);
+                    if (!done) return 0;
+                    out.put('\n');
+                    h.emitIndex = static_cast<int>(lineLength);
+                }
+                // Title and charge line go together: they fit in the reserve.
+                p.clear();
+                p.append(fitText(name.view(), 90));
+                p.append("\n", 1);
+                emitText(out, p);
+                p.clear();
+                putInt(p, r.charge);
+                p.append(" ", 1);
+                putInt(p, r.multiplicity);
+                p.append("\n", 1);
+                h.emitStage = kAtoms;
+                h.emitIndex = 0;
+                if (emitText(out, p) < 0) return 0;
+                break;
+            }
+
+            case kAtoms: {
+                const int n = r.atomCount();
+                while (h.emitIndex < n) {
+                    const auto i = static_cast<std::size_t>(h.emitIndex);
+                    p.clear();
+                    putInt(p, r.atomicNumbers[i], 2);
+                    for (const double c : r.coordinates[i]) {
+                        p.append(" ", 1);
+                        putFixed(p, c, 13, 9);
+                    }
+                    p.append("\n", 1);
+                    ++h.emitIndex;
+                    if (emitText(out, p) < 0) return 0;
+                }
+                h.emitStage = kFrozen;
+                h.emitIndex = 0;
+                if (emitText(out, "ENDCART\n") < 0) return 0;
+                break;
+            }
+
+            case kFrozen:
+                h.emitStage = kLabels;
+                h.emitIndex = 0;
+                // No atom is ever listed as frozen.
+                if (emitText(out, "FROZEN\nENDFROZEN\n") < 0) return 0;
+                break;
+
+            case kLabels: {
+                if (!r.hasLabels()) {
+                    h.emitStage = kLabelsDone;
+                    break;
+                }
+                if (h.emitIndex == 0) emitText(out, "ATOMLABELS\n");
+                const int n = r.atomCount();
+                while (h.emitIndex < n) {
+                    const auto i = static_cast<std::size_t>(h.emitIndex);
+                    p.clear();
+                    p.append("\"", 1);
+                    if (i < r.atomLabels.size()) p.append(r.atomLabels[i].view());
+                    p.append("\"\n", 2);
+                    ++h.emitIndex;
+                    if (emitText(out, p) < 0) return 0;
+                }
+                h.emitStage = kLabelsDone;
+                h.emitIndex = 0;
+                if (emitText(out, "ENDATOMLABELS\n") < 0) return 0;
+                break;
+            }
+
+            case kLabelsDone:
+                h.emitStage = kCounts;
+                h.emitIndex = 0;
+                break;
+
+            case kCounts: {
+                if (r.bondCount() <= 0) {
+                    h.emitStage = kNotes;
+                    h.emitIndex = 0;
+                    break;
+                }
+                if (h.emitIndex == 0) emitText(out, "HESSIAN\n");
+                const std::vector<int>& counts = bondCounts(h);
+                const int n = r.atomCount();
+                // Minus the number of bonds of each atom, 12 to a line; the room is looked at
+                // after each line end.
+                p.clear();
+                while (h.emitIndex < n) {
+                    putField4(p, -counts[static_cast<std::size_t>(h.emitIndex)]);
+                    ++h.emitIndex;
+                    if (h.emitIndex % 12 == 0 || h.emitIndex == n) {
+                        p.append("\n", 1);
+                        const int room = emitText(out, p);
+                        p.clear();
+                        if (room < 0 && h.emitIndex < n) return 0;
+                        if (room < 0) {
+                            h.emitStage = kBondLines;
+                            h.emitIndex = 0;
+                            return 0;
+                        }
+                    }
+                }
+                h.emitStage = kBondLines;
+                h.emitIndex = 0;
+                break;
+            }
+
+            case kBondLines: {
+                const int n = r.bondCount();
+                while (h.emitIndex < n) {
+                    const Bond& b = r.bonds[static_cast<std::size_t>(h.emitIndex)];
+                    p.clear();
+                    putField4(p, static_cast<long long>(b.first) + 1);
+                    putField4(p, static_cast<long long>(b.second) + 1);
+                    putField4(p, b.order);
+                    p.append("\n", 1);
+                    ++h.emitIndex;
+                    if (emitText(out, p) < 0) return 0;
+                }
+                h.emitStage = kNotes;
+                h.emitIndex = 0;
+                if (emitText(out, "ENDHESS\n") < 0) return 0;
+                break;
+            }
+
+            case kNotes: {
+                if (r.commentsCapacity <= 0) {
+                    h.emitStage = kCell;
+                    h.emitIndex = 0;
+                    break;
+                }
+                const std::string_view text = foldedText(r.comments, r.commentsCapacity);
+                // Notes of nothing but white space fold to nothing, and the header's own line
+                // end goes with the trailing white space.
+                if (h.emitIndex == 0) emitText(out, text.empty() ? "BEGINCOMMENTS" : "BEGINCOMMENTS\n");
+                if (!emitFolded(out, text, h.emitIndex)) return 0;
+                h.emitStage = kCell;
+                h.emitIndex = 0;
+                if (emitText(out, "\nENDCOMMENTS\n") < 0) return 0;
+                break;
+            }
+
+            case kCell:
+                if (!r.unitCell) {
+                    h.emitStage = kCellDefinitions;
+                    h.emitIndex = 0;
+                    break;
+                }
+                if (!emitCell(h, out)) return 0;
+                break;
+
+            case kCellDefinitions: {
+                if (r.cellDefinitionsCapacity <= 0) {
+                    h.emitStage = kArchive;
+                    h.emitIndex = 0;
+                    break;
+                }
+                const std::string_view text = foldedText(r.cellDefinitions, r.cellDefinitionsCapacity);
+                if (h.emitIndex == 0) emitText(out, text.empty() ? "BEGIN_CELL_DEFINITIONS" : "BEGIN_CELL_DEFINITIONS\n\n");
+                if (!emitFolded(out, text, h.emitIndex)) return 0;
+                h.emitStage = kArchive;
+                h.emitIndex = 0;
+                if (emitText(out, "\nEND_CELL_DEFINITIONS\n") < 0) return 0;
+                break;
+            }
+
+            case kArchive: {
+                const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->front() != ':';
+                if (!present) {
+                    h.emitStage = kFinished;
+                    break;
+                }
+                if (h.emitIndex == 0) emitText(out, "BEGIN_ARCHIVE\n");
+                if (!emitArchive(h, out, *r.archiveText)) return 0;
+                h.emitStage = kFinished;
+                h.emitIndex = 0;
+                if (emitText(out, "END_ARCHIVE\n") < 0) return 0;
+                break;
+            }
+
+            default:
+                h.emitStage = kFinished;
+                h.phase = 2;
+                return 0;
+        }
+    }
+}
+
+}  // namespace qx

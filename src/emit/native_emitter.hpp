@@ -1,0 +1,12 @@
+#pragma once
+// The host's native input text: keyword line, title, charge and multiplicity, one line per
+// atom, the frozen, label and connectivity sections, notes, unit cell, cell definitions and the
+// archive, delivered in chunks that resume where the last one stopped.
+
+#include "emit/emit_text.hpp"
+
+namespace qx {
+
+int emitNative(ImportHandle& handle, OutputBuffer& out, const NameBuffer& name);
+
+}  // namespace qx

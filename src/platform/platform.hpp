@@ -1,0 +1,36 @@
+#pragma once
+// Everything that differs between Linux and Windows lives behind these few functions: run-time
+// loading of a library, the anonymous temporary file, binary standard streams, terminals and
+// the redirection of standard output.
+
+#include <cstdio>
+#include <string>
+
+namespace qx::platform {
+
+// Loads the library at path (a full path: nothing is looked up on a search path or in the
+// current directory). Null on failure, with the system's reason in error.
+void* openLibrary(const std::string& path, std::string& error);
+void* findSymbol(void* library, const char* name);
+void closeLibrary(void* library);
+
+// The folder of the running executable, or of the library holding this code, with a trailing
+// separator; empty when unknown.
+std::string executableDirectory();
+std::string moduleDirectory();
+// The platform's file name of a shared library: libName.so, Name.dll.
+std::string sharedLibraryName(const std::string& name);
+
+// An anonymous temporary file opened for update, removed when closed (and when the process
+// ends). Null when none can be made.
+std::FILE* anonymousTempFile();
+
+// No line-end translation on a standard stream.
+void setBinaryMode(std::FILE* stream);
+bool isTerminal(std::FILE* stream);
+
+// Keeps a stream for the original standard output and points standard output at standard
+// error, so that diagnostics printed on stdout never mix into converted text.
+std::FILE* divertStandardOutput();
+
+}  // namespace qx::platform

@@ -1,0 +1,54 @@
+// The dispatch tables: FormatType to reader, output style to emitter. A type without a reader
+// has no entry and is answered as a type outside the table is.
+
+#include <array>
+
+#include "emit/native_emitter.hpp"
+#include "plugin/format_table.hpp"
+#include "plugin/protocol.hpp"
+#include "readers/cartesian_reader.hpp"
+
+namespace qx {
+
+namespace {
+
+constexpr std::array<ReaderFunction, 14> kReaders = {
+    nullptr,         // 0: by extension, never read
+    nullptr,         // 1: host list, passed through by listReader()
+    nullptr,         // 2: mol2
+    nullptr,         // 3: MacroModel
+    nullptr,         // 4: CIF
+    nullptr,         // 5: Q-Chem input
+    &readCartesian,  // 6: xyz
+    &readCartesian,  // 7: Z-matrix
+    nullptr,         // 8: MM3/MM4 input
+    nullptr,         // 9: concatenated input/property/archive
+    nullptr,         // 10: SDF
+    nullptr,         // 11: AMSOL/AMPAC input
+    nullptr,         // 12: host archive in bohr
+    nullptr,         // 13: formatted checkpoint
+};
+static_assert(kReaders.size() == 14, "one entry per FormatType 0..13");
+
+// Style 0 (and any unknown style) is native text; 1 mol2; 2 SDF.
+constexpr std::array<EmitterFunction, 3> kEmitters = {
+    &emitNative,
+    nullptr,  // mol2
+    nullptr,  // SDF
+};
+
+}  // namespace
+
+ReaderFunction readerFor(int formatType) noexcept {
+    if (formatType < 2 || formatType >= static_cast<int>(kReaders.size())) return nullptr;
+    return kReaders[static_cast<std::size_t>(formatType)];
+}
+
+ListFunction listReader() noexcept { return nullptr; }
+
+EmitterFunction emitterFor(int outputStyle) noexcept {
+    if (outputStyle == 1 || outputStyle == 2) return kEmitters[static_cast<std::size_t>(outputStyle)];
+    return kEmitters[0];
+}
+
+}  // namespace qx

@@ -1,0 +1,30 @@
+#include "plugin/import_handle.hpp"
+
+#include <cstring>
+
+namespace qx {
+
+std::string_view NameBuffer::view() const noexcept {
+    if (data == nullptr || capacity <= 0) return {};
+    const void* nul = std::memchr(data, '\0', static_cast<std::size_t>(capacity));
+    const std::size_t n = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data)
+                                         : static_cast<std::size_t>(capacity);
+    return {data, n};
+}
+
+void NameBuffer::set(std::string_view text) noexcept {
+    if (data == nullptr || capacity <= 0) return;
+    const std::size_t room = static_cast<std::size_t>(capacity) - 1;
+    const std::size_t n = text.size() < room ? text.size() : room;
+    if (n != 0) std::memmove(data, text.data(), n);
+    data[n] = '\0';
+}
+
+void resetStructure(ImportHandle& handle) {
+    handle.emitStage = 0;
+    handle.emitIndex = 0;
+    handle.record.clear();
+    handle.emitScratch.clear();
+}
+
+}  // namespace qx

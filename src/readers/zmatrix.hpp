@@ -1,0 +1,74 @@
+#pragma once
+// Coordinate rows as text (Cartesian: label, x, y, z; Z-matrix: label, bond length, angle,
+// dihedral and their reference atoms) with named variables, and the builder that turns them
+// into atoms of a StructureRecord.
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "structure/fixed_text.hpp"
+#include "structure/structure_record.hpp"
+
+namespace qx {
+
+using ZField = FixedText<32>;
+
+// Fields: 0 label; 1 x or bond length; 2 y or angle; 3 z or dihedral; 4 bond atom; 5 angle atom;
+// 6 dihedral atom.
+struct ZMatrixRow {
+    std::array<ZField, 7> field;
+};
+static_assert(sizeof(ZMatrixRow) == 224);
+
+struct ZVariable {
+    ZField name;
+    ZField value;
+};
+
+struct ZMatrix {
+    int rowCount = 0;
+    int variableCount = 0;
+    int internalCoordinates = 0;  // 0 Cartesian rows, 1 Z-matrix rows
+    // Storage is kept when rows are discarded (rowCount 0): a row's fields that a later store
+    // does not write keep their old text, as the readers expect of a reused entry.
+    std::vector<ZMatrixRow> rows;
+    std::vector<ZVariable> variables;
+
+    ZMatrix();
+    // Discards the rows and variables (the storage stays).
+    void discard() noexcept {
+        rowCount = 0;
+        variableCount = 0;
+        internalCoordinates = 0;
+    }
+    // The entry the next row is written into.
+    ZMatrixRow& nextRow();
+    // Counts the entry nextRow() gave.
+    void commitRow() noexcept { ++rowCount; }
+};
+
+using OptionalField = std::optional<std::string_view>;
+
+// Stores a row. Returns 0, or -k when the Z-matrix row k (counted from 1) is malformed for its
+// position; the row is stored and counted either way. Cartesian rows pass no reference atoms.
+int addZMatrixRow(ZMatrix& zm, std::string_view label, std::string_view bondLength, std::string_view angle,
+                  std::string_view dihedral, OptionalField bondAtom = std::nullopt,
+                  OptionalField angleAtom = std::nullopt, OptionalField dihedralAtom = std::nullopt);
+
+// 0 stored (or nothing done for an empty name), 1 name over 31 characters, 2 value over 31.
+int addVariable(ZMatrix& zm, std::string_view name, std::string_view value);
+
+// Resolves variables and references, converts internal coordinates, drops dummy atoms and
+// appends the atoms to record with addAtom. Never fails.
+int buildCartesian(const ZMatrix& zm, StructureRecord& record);
+
+// 1 when v was scaled to unit length, 0 when v is (or is set to) the zero vector.
+int normalizeVector(Vec3& v) noexcept;
+Vec3 crossProduct(const Vec3& a, const Vec3& b) noexcept;
+using Matrix3 = std::array<Vec3, 3>;
+// The right-handed rotation by angle (radians) about the unit vector axis; applied as R * v.
+Matrix3 rotationMatrix(double angle, const Vec3& axis) noexcept;
+
+}  // namespace qx

@@ -1,0 +1,23 @@
+#pragma once
+// The diagnostics sink. Readers report what they skip or cannot handle through logMessage; the
+// module-wide callback writes each finished message to standard error.
+
+#include <string_view>
+
+namespace qx {
+
+using LogCallback = void (*)(const char* text);
+
+// Writes text unchanged to standard error; a single non-blank character (a progress mark) is
+// flushed at once, longer messages go with the stream's own buffering.
+void writeStandardError(const char* text);
+
+// Hands text, cut to 2046 characters, to the sink. Returns its length, negative when cut.
+int logMessage(std::string_view text);
+
+// The sink's slot. It holds writeStandardError from load time on; tests swap it to capture
+// messages and must put back what they found.
+LogCallback logCallback() noexcept;
+LogCallback setLogCallback(LogCallback callback) noexcept;
+
+}  // namespace qx

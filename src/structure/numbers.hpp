@@ -1,0 +1,132 @@
+#pragma once
+// The one locale-free number layer. Parsing reproduces, on purpose, the prefix rules of the C
+// library's atof/atoi (leading white space, an optional sign, the longest number that begins the
+// text, 0 when none does), but never depends on the decimal point of the process's locale: the
+// host may have set a decimal-comma locale. Formatting gives the digits printf's %d, %f and %e
+// would give ("%13.9f" and friends), through std::to_chars, which is exact and several times
+// faster than printf.
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// C-locale isspace: blank, \t, \n, \v, \f, \r.
+constexpr bool isSpace(char c) noexcept {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool isAlpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr char toUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char toLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Result of a prefix parse: the value and how many characters of the text it used (0 when the
+// text does not begin with a number, after leading white space).
+template <class T>
+struct Parsed {
+    T value{};
+    std::size_t used = 0;
+    [[nodiscard]] bool ok() const noexcept { return used != 0; }
+};
+
+// atof: the longest decimal (or hexadecimal, inf, nan) prefix; 0 when there is none. A value
+// beyond the range of double gives +-infinity, one below it 0, as strtod does.
+Parsed<double> parseDoublePrefix(std::string_view text) noexcept;
+inline double parseDouble(std::string_view text) noexcept { return parseDoublePrefix(text).value; }
+
+// atoi/atol: optional sign and decimal digits; saturates instead of overflowing.
+Parsed<long long> parseIntegerPrefix(std::string_view text) noexcept;
+inline int parseInt(std::string_view text) noexcept {
+    const long long v = parseIntegerPrefix(text).value;
+    return v > 2147483647LL ? 2147483647 : (v < -2147483648LL ? -2147483647 - 1 : static_cast<int>(v));
+}
+
+// A whole text (after trimming white space) that is a number, nothing else.
+bool isNumber(std::string_view text) noexcept;
+
+// ---- formatting ---------------------------------------------------------------------------
+// Each put* appends to any sink with append(const char*, std::size_t): std::string, Piece.
+
+namespace detail {
+template <class Sink>
+void putPadded(Sink& sink, const char* text, std::size_t n, int width, bool left) {
+    static constexpr char kBlanks[] = "                                                                ";
+    std::size_t pad = (width > 0 && static_cast<std::size_t>(width) > n) ? static_cast<std::size_t>(width) - n : 0;
+    if (!left) {
+        for (; pad > 0;) {
+            const std::size_t k = pad < 64 ? pad : 64;
+            sink.append(kBlanks, k);
+            pad -= k;
+        }
+    }
+    sink.append(text, n);
+    if (left) {
+        for (; pad > 0;) {
+            const std::size_t k = pad < 64 ? pad : 64;
+            sink.append(kBlanks, k);
+            pad -= k;
+        }
+    }
+}
+}  // namespace detail
+
+// "%*d" / "%-*d"
+template <class Sink>
+void putInt(Sink& sink, long long value, int width = 0, bool left = false) {
+    std::array<char, 24> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    detail::putPadded(sink, buf.data(), static_cast<std::size_t>(r.ptr - buf.data()), width, left);
+}
+
+// "%*.*f". Precision is limited to 20 digits, widths to what the callers use.
+template <class Sink>
+void putFixed(Sink& sink, double value, int width, int precision) {
+    std::array<char, 400> buf{};  // the longest %f of a double: 309 digits, sign, point, 20 decimals
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
+                                 precision < 0 ? 6 : (precision > 20 ? 20 : precision));
+    const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf.data()) : 0;
+    detail::putPadded(sink, buf.data(), n, width, false);
+}
+
+// "%*.*e" (also "%le"): mantissa, "e", sign and at least two exponent digits.
+template <class Sink>
+void putExp(Sink& sink, double value, int width, int precision) {
+    std::array<char, 64> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific,
+                                 precision < 0 ? 6 : (precision > 30 ? 30 : precision));
+    const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf.data()) : 0;
+    detail::putPadded(sink, buf.data(), n, width, false);
+}
+
+// "%*s" / "%-*s"
+template <class Sink>
+void putText(Sink& sink, std::string_view text, int width = 0, bool left = false) {
+    detail::putPadded(sink, text.data(), text.size(), width, left);
+}
+
+// Concatenates texts and integers into one std::string, for messages.
+namespace detail {
+inline void catOne(std::string& s, std::string_view v) { s.append(v); }
+inline void catOne(std::string& s, const char* v) { s.append(v != nullptr ? v : ""); }
+inline void catOne(std::string& s, const std::string& v) { s.append(v); }
+inline void catOne(std::string& s, char c) { s.push_back(c); }
+inline void catOne(std::string& s, int v) { putInt(s, v); }
+inline void catOne(std::string& s, long v) { putInt(s, v); }
+inline void catOne(std::string& s, long long v) { putInt(s, v); }
+inline void catOne(std::string& s, unsigned v) { putInt(s, static_cast<long long>(v)); }
+inline void catOne(std::string& s, unsigned long v) { putInt(s, static_cast<long long>(v)); }
+inline void catOne(std::string& s, unsigned long long v) { putInt(s, static_cast<long long>(v)); }
+void catOne(std::string& s, double v);  // "%g"-like shortest form, for diagnostics only
+}  // namespace detail
+
+template <class... Args>
+std::string cat(const Args&... args) {
+    std::string s;
+    (detail::catOne(s, args), ...);
+    return s;
+}
+
+}  // namespace qx

@@ -1,0 +1,115 @@
+#include "structure/structure_record.hpp"
+
+#include <algorithm>
+
+#include "structure/text.hpp"
+
+namespace qx {
+
+namespace {
+
+constexpr std::size_t kLabelWidth = 15;
+// Texts of 0, 1 or 2 bytes: one key each.
+constexpr std::size_t kShortKeys = 1 + 256 + 65536;
+
+std::size_t shortKey(std::string_view s) noexcept {
+    if (s.empty()) return 0;
+    if (s.size() == 1) return 1 + static_cast<unsigned char>(s[0]);
+    return 257 + (static_cast<std::size_t>(static_cast<unsigned char>(s[0])) << 8) + static_cast<unsigned char>(s[1]);
+}
+
+void markShort(StructureRecord::ShortLabelIndex& index, std::string_view label) {
+    if (label.size() > 2) return;
+    const std::size_t k = shortKey(label);
+    index.bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+}
+
+bool isShortTaken(StructureRecord& record, std::string_view label) {
+    auto& index = record.shortLabels;
+    if (index.bits.empty()) index.bits.assign((kShortKeys + 63) / 64, 0);
+    if (index.indexed > record.atomLabels.size()) {  // the reader rebuilt its labels
+        std::fill(index.bits.begin(), index.bits.end(), 0);
+        index.indexed = 0;
+    }
+    for (; index.indexed < record.atomLabels.size(); ++index.indexed) markShort(index, record.atomLabels[index.indexed].view());
+    const std::size_t k = shortKey(label);
+    return (index.bits[k >> 6] >> (k & 63)) & 1U;
+}
+
+}  // namespace
+
+void StructureRecord::setKeywords(std::string_view text) {
+    keywords.assign(text.substr(0, text.size() < kKeywordsLimit ? text.size() : kKeywordsLimit));
+}
+
+void StructureRecord::clear() {
+    atomicNumbers.clear();
+    coordinates.clear();
+    atomLabels.clear();
+    bonds.clear();
+    comments.clear();
+    commentsCapacity = 0;
+    cellDefinitions.clear();
+    cellDefinitionsCapacity = 0;
+    charge = 0;
+    multiplicity = 1;
+    keywords.clear();
+    archiveText.reset();
+    unitCell.reset();
+    spaceGroupText.reset();
+    symmetryText.reset();
+    if (shortLabels.indexed != 0) std::fill(shortLabels.bits.begin(), shortLabels.bits.end(), 0);
+    shortLabels.indexed = 0;
+}
+
+int addAtom(StructureRecord& record, int atomicNumber, double x, double y, double z, std::string_view label) {
+    const std::size_t n = record.atomicNumbers.size();
+    // Labels stay parallel to the atoms: a reader that stored atoms without labels gets empty
+    // entries for them, so that the index of every label is its atom's.
+    if (record.atomLabels.size() < n) record.atomLabels.resize(n);
+
+    std::string_view text = label.substr(0, label.size() < 16 ? label.size() : 16);
+    if (text.empty() || isDigit(text[0])) text = elementSymbol(atomicNumber);
+
+    std::string unique;
+    if (text.size() <= 2 && n >= 1 && isShortTaken(record, text)) {
+        unique = cat(text, static_cast<long long>(n + 1));
+        if (unique.size() > 16) unique.resize(16);
+        text = unique;
+    }
+
+    record.atomicNumbers.push_back(atomicNumber);
+    record.coordinates.push_back({x, y, z});
+    record.atomLabels.emplace_back(fitText(text, static_cast<int>(kLabelWidth)));
+    return 0;
+}
+
+int appendComment(StructureRecord& record, std::string_view text) {
+    if (record.commentsCapacity == 0) {
+        record.comments.clear();
+        record.commentsCapacity = 512;
+    }
+    const std::size_t length = record.comments.size();
+    if (static_cast<std::size_t>(record.commentsCapacity) <= length + text.size() + 1) {
+        record.commentsCapacity = static_cast<int>(length + text.size() + 769);
+    }
+    record.comments.append(text);
+    return 0;
+}
+
+int appendCellDefinition(StructureRecord& record, std::string_view text) {
+    if (record.cellDefinitionsCapacity == 0) {
+        record.cellDefinitions.clear();
+        record.cellDefinitionsCapacity = 512;
+    }
+    const std::size_t length = record.cellDefinitions.size();
+    if (static_cast<std::size_t>(record.cellDefinitionsCapacity) <= length + text.size() + 8) {
+        record.cellDefinitionsCapacity = static_cast<int>(length + text.size() + 776);
+    }
+    record.cellDefinitions.append("  ");
+    record.cellDefinitions.append(text);
+    record.cellDefinitions.push_back('\n');
+    return 0;
+}
+
+}  // namespace qx

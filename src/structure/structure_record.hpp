@@ -1,0 +1,95 @@
+#pragma once
+// The one in-memory structure that every reader fills and every emitter reads. It holds exactly
+// one structure at a time and is emptied by resetStructure before each parse.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "structure/fixed_text.hpp"
+
+namespace qx {
+
+// A label is at most 15 characters; entries keep the host's 16-byte stride.
+using AtomLabel = FixedText<16>;
+static_assert(sizeof(AtomLabel) == 16);
+
+// Bond order codes: 1 single, 2 double, 3 triple, 4 (SDF query type 8), 5 aromatic.
+struct Bond {
+    int first = 0;   // atom index, counted from 0
+    int second = 0;  // atom index, counted from 0
+    int order = 1;
+};
+
+using Vec3 = std::array<double, 3>;
+
+// The crystal cell in Cartesian angstrom, with the extents the host shows (0..1 each).
+struct UnitCell {
+    Vec3 origin{};
+    Vec3 axisA{};
+    Vec3 axisB{};
+    Vec3 axisC{};
+    std::array<double, 2> extentA{};
+    std::array<double, 2> extentB{};
+    std::array<double, 2> extentC{};
+};
+
+struct StructureRecord {
+    std::vector<int> atomicNumbers;
+    std::vector<Vec3> coordinates;   // x, y, z in angstrom
+    std::vector<AtomLabel> atomLabels;  // absent (empty) when the reader has none
+    std::vector<Bond> bonds;
+
+    // Notes and name=value cell definitions; present exactly when their capacity is above 0.
+    // The capacities follow the host's growth rule (512, then length + 769 / + 776), which
+    // bounds the notes' folding on output.
+    std::string comments;
+    int commentsCapacity = 0;
+    std::string cellDefinitions;
+    int cellDefinitionsCapacity = 0;
+
+    int charge = 0;
+    int multiplicity = 1;
+    std::string keywords;  // at most kKeywordsLimit characters; empty means the emitters' default
+
+    std::optional<std::string> archiveText;
+    std::optional<UnitCell> unitCell;
+    std::optional<std::string> spaceGroupText;
+    std::optional<std::string> symmetryText;
+
+    static constexpr std::size_t kKeywordsLimit = 2047;
+
+    [[nodiscard]] int atomCount() const noexcept { return static_cast<int>(atomicNumbers.size()); }
+    [[nodiscard]] int bondCount() const noexcept { return static_cast<int>(bonds.size()); }
+    [[nodiscard]] bool hasLabels() const noexcept { return !atomLabels.empty(); }
+
+    // Stores keywords cut to their 2047 characters.
+    void setKeywords(std::string_view text);
+
+    // Empties the record (keeps the allocated blocks for the next structure).
+    void clear();
+
+    // Which labels of up to two characters are taken, so that addAtom tells a repeated element
+    // symbol in constant time instead of scanning every earlier label. Labels that a reader
+    // stored directly are taken into account as well (they are indexed on the next addAtom).
+    struct ShortLabelIndex {
+        std::vector<std::uint64_t> bits;  // one bit per possible text of 0, 1 or 2 bytes
+        std::size_t indexed = 0;          // labels of atoms [0, indexed) are in bits
+    } shortLabels;
+};
+
+// Appends one atom. The label is the given text cut to 16 characters, or the element symbol when
+// that is empty or begins with a digit; a label of up to two characters that an earlier atom
+// already carries gets the new atom's number (counted from 1) appended: water is O, H, H3.
+int addAtom(StructureRecord& record, int atomicNumber, double x, double y, double z, std::string_view label);
+
+// Appends text to the notes.
+int appendComment(StructureRecord& record, std::string_view text);
+
+// Appends one name=value line to the cell definitions: two blanks, the text and a line feed.
+int appendCellDefinition(StructureRecord& record, std::string_view text);
+
+}  // namespace qx
