@@ -28,14 +28,31 @@ enum Stage : int {
 constexpr int kCellExtents = 5;
 constexpr int kCellTexts = 8;
 
-// A text that may be longer than one piece, written in pieces of up to 255 characters from
-// offset on. Returns false when the chunk must end (offset tells how far the text got, and may
-// be its whole length, with the room gone).
-bool emitLong(OutputBuffer& out, std::string_view text, std::size_t& offset) {
-    while (offset < text.size()) {
-        const std::string_view piece = text.substr(offset, kPieceLimit);
-        offset += piece.size();
-        if (emitText(out, piece) < 0) return false;
+// One line, prefix + body + suffix, that may be longer than a piece: written from offset on in
+// pieces of up to 255 characters. Returns true when the line is complete; full tells that the
+// chunk must end (after the line, or inside it with offset saying how far it got).
+bool emitLine(OutputBuffer& out, std::string_view prefix, std::string_view body, std::string_view suffix,
+              std::size_t& offset, bool& full) {
+    const std::size_t total = prefix.size() + body.size() + suffix.size();
+    full = false;
+    while (offset < total) {
+        const std::size_t end = offset + kPieceLimit < total ? offset + kPieceLimit : total;
+        Piece p;
+        std::size_t base = 0;  // where the part begins in the line
+        for (const std::string_view part : {prefix, body, suffix}) {
+            const std::size_t partEnd = base + part.size();
+            if (offset < partEnd && offset < end) {
+                const std::size_t to = (partEnd < end ? partEnd : end) - base;
+                p.append(part.data() + (offset - base), to - (offset - base));
+                offset = base + to;
+            }
+            base = partEnd;
+        }
+        offset = end;
+        if (emitText(out, p) < 0) {
+            full = true;
+            return offset >= total;
+        }
     }
     return true;
 }
@@ -128,32 +145,25 @@ bool emitCell(ImportHandle& h, OutputBuffer& out) {
         } else {
             // " %s\n" with the space group, then "%s\n" with the symmetry operators (only with a
             // space group), each as long as it is, then the closing line.
-            const std::string_view group = r.spaceGroupText ? std::string_view(*r.spaceGroupText) : std::string_view{};
-            const std::string_view symmetry =
-                (r.spaceGroupText && r.symmetryText) ? std::string_view(*r.symmetryText) : std::string_view{};
-            const std::size_t groupLength = r.spaceGroupText ? group.size() + 2 : 0;
-            const std::size_t symmetryLength = (r.spaceGroupText && r.symmetryText) ? symmetry.size() + 1 : 0;
+            const bool hasGroup = r.spaceGroupText.has_value();
+            const bool hasSymmetry = hasGroup && r.symmetryText.has_value();
+            const std::string_view group = hasGroup ? std::string_view(*r.spaceGroupText) : std::string_view{};
+            const std::string_view symmetry = hasSymmetry ? std::string_view(*r.symmetryText) : std::string_view{};
+            const std::size_t groupLength = hasGroup ? group.size() + 2 : 0;
+            const std::size_t symmetryLength = hasSymmetry ? symmetry.size() + 1 : 0;
             auto offset = static_cast<std::size_t>(i - kCellTexts);
+            bool full = false;
             if (offset < groupLength) {
-                std::size_t inner = offset == 0 ? 0 : offset - 1;
-                if (offset == 0) {
-                    out.put(' ');
-                }
-                const bool done = emitLong(out, group, inner);
-                h.emitIndex = kCellTexts + static_cast<int>(inner + 1);
-                if (!done) return false;
-                h.emitIndex = kCellTexts + static_cast<int>(groupLength);
-                if (emitText(out, "\n") < 0) return false;
+                emitLine(out, " ", group, "\n", offset, full);
+                h.emitIndex = kCellTexts + static_cast<int>(offset);
+                if (full) return false;
                 continue;
             }
-            offset -= groupLength;
-            if (offset < symmetryLength) {
-                std::size_t inner = offset;
-                const bool done = emitLong(out, symmetry, inner);
+            if (offset < groupLength + symmetryLength) {
+                std::size_t inner = offset - groupLength;
+                emitLine(out, "", symmetry, "\n", inner, full);
                 h.emitIndex = kCellTexts + static_cast<int>(groupLength + inner);
-                if (!done) return false;
-                h.emitIndex = kCellTexts + static_cast<int>(groupLength + symmetryLength);
-                if (emitText(out, "\n") < 0) return false;
+                if (full) return false;
                 continue;
             }
             h.emitIndex = 0;
@@ -203,17 +213,12 @@ int emitNative(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
             case kHeader: {
                 // The keyword line may be longer than a piece: it goes in pieces, by offset.
                 const std::string_view keywords = r.keywords.empty() ? std::string_view("SOPT MMFF") : r.keywords;
-                const std::size_t lineLength = keywords.size() + 2;  // " %s\n"
                 auto offset = static_cast<std::size_t>(h.emitIndex);
-                if (offset < lineLength) {
-                    std::size_t inner = offset == 0 ? 0 : offset - 1;
-                    if (offset == 0) out.put(' ');
-                    const bool done = emitLong(out, keywords, inner);
-                    h.emitIndex = static_cast<int>(inner + 1);
-                    if (!done) return 0;
-                    out.put('\n');
-                    h.emitIndex = static_cast<int>(lineLength);
-                }
+                bool full = false;
+                const bool done = emitLine(out, " ", keywords, "\n", offset, full);
+                h.emitIndex = static_cast<int>(offset);
+                if (full) return 0;
+                if (!done) return 0;
                 // Title and charge line go together: they fit in the reserve.
                 p.clear();
                 p.append(fitText(name.view(), 90));

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "emit/native_emitter.hpp"
+
+namespace qx {
+namespace {
+
+// Runs the emitter as GenericRead does until the structure is complete; returns the chunks.
+std::vector<std::string> emitChunks(ImportHandle& h, std::string_view title, int outSize) {
+    h.phase = 1;
+    h.emitStage = 0;
+    h.emitIndex = 0;
+    std::string nameText(title);
+    nameText.push_back('\0');
+    NameBuffer name{nameText.data(), static_cast<int>(nameText.size())};
+    std::vector<std::string> chunks;
+    std::vector<char> buf(static_cast<std::size_t>(outSize) + 16, '\x7f');
+    for (int guard = 0; h.phase == 1 && guard < 1000000; ++guard) {
+        buf[0] = '\0';
+        OutputBuffer out{buf.data(), outSize, 0};
+        EXPECT_EQ(emitNative(h, out, name), 0);
+        EXPECT_LT(out.length, outSize);
+        EXPECT_EQ(buf[static_cast<std::size_t>(outSize)], '\x7f');
+        chunks.emplace_back(buf.data(), static_cast<std::size_t>(out.length));
+    }
+    return chunks;
+}
+
+std::string emitAll(ImportHandle& h, std::string_view title, int outSize = 65536) {
+    std::string s;
+    for (const auto& c : emitChunks(h, title, outSize)) s += c;
+    return s;
+}
+
+void water(ImportHandle& h) {
+    addAtom(h.record, 8, 0, 0, 0.117, "O");
+    addAtom(h.record, 1, 0, 0.757, -0.467, "H");
+    addAtom(h.record, 1, 0, -0.757, -0.467, "H");
+    appendComment(h.record, "Imported from cartesian file\n");
+}
+
+constexpr std::string_view kWaterText =
+    " SOPT MMFF\n"
+    "water\n"
+    "0 1\n"
+    " 8   0.000000000   0.000000000   0.117000000\n"
+    " 1   0.000000000   0.757000000  -0.467000000\n"
+    " 1   0.000000000  -0.757000000  -0.467000000\n"
+    "ENDCART\n"
+    "FROZEN\n"
+    "ENDFROZEN\n"
+    "ATOMLABELS\n"
+    "\"O\"\n"
+    "\"H\"\n"
+    "\"H3\"\n"
+    "ENDATOMLABELS\n"
+    "BEGINCOMMENTS\n"
+    " Imported from cartesian file\n"
+    "ENDCOMMENTS\n";
+
+TEST(NativeEmitter, WaterWorkedExample) {
+    ImportHandle h;
+    water(h);
+    const auto chunks = emitChunks(h, "water", 8192);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0], kWaterText);
+    EXPECT_EQ(h.phase, 2);
+    EXPECT_EQ(h.emitStage, 12);
+}
+
+TEST(NativeEmitter, ConnectivityBlock) {
+    ImportHandle h;
+    water(h);
+    h.record.bonds = {{0, 1, 1}, {0, 2, 1}};
+    const std::string text = emitAll(h, "water");
+    EXPECT_NE(text.find("ENDATOMLABELS\nHESSIAN\n   -2   -1   -1\n    1    2    1\n    1    3    1\nENDHESS\nBEGINCOMMENTS\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(NativeEmitter, CountLinesTwelveToALine) {
+    for (const int atoms : {24, 25}) {
+        ImportHandle h;
+        for (int i = 0; i < atoms; ++i) h.record.atomicNumbers.push_back(6), h.record.coordinates.push_back({0, 0, 0});
+        h.record.bonds = {{0, 1, 2}};
+        const std::string text = emitAll(h, "chain");
+        const auto b = text.find("HESSIAN\n") + 8;
+        const auto e = text.find("    1    2    2\n");
+        const std::string counts = text.substr(b, e - b);
+        const std::string line = "   -1   -1" + std::string(10 * 5, ' ').replace(0, 50, "    0    0    0    0    0    0    0    0    0    0") + "\n";
+        std::string expected = line + std::string("    0    0    0    0    0    0    0    0    0    0    0    0\n");
+        if (atoms == 25) expected += "    0\n";
+        EXPECT_EQ(counts, expected) << atoms;
+    }
+}
+
+TEST(NativeEmitter, TitlesKeywordsAndNotesFolding) {
+    ImportHandle h;
+    addAtom(h.record, 6, 0, 0, 0, "C");
+    h.record.setKeywords(" OPT FREQ");
+    appendComment(h.record, "a\n  b\nc\n\n\n");
+    const std::string title = std::string(45, 'h') + std::string(10, 'm') + std::string(45, 't') + "   ";
+    const std::string text = emitAll(h, title);
+    EXPECT_EQ(text.substr(0, 11), "  OPT FREQ\n");
+    EXPECT_EQ(text.substr(11, 91), std::string(45, 'h') + "~" + std::string(44, 't') + "\n");
+    EXPECT_NE(text.find("BEGINCOMMENTS\n a\n  b\n c\nENDCOMMENTS\n"), std::string::npos) << text;
+}
+
+TEST(NativeEmitter, UnitCellCellDefinitionsAndArchive) {
+    ImportHandle h;
+    addAtom(h.record, 6, 0, 0, 0, "C");
+    UnitCell cell;
+    cell.axisA = {5.0, 0, 0};
+    cell.axisB = {0, 6.0, 0};
+    cell.axisC = {0, 0, 7.25};
+    cell.extentA = cell.extentB = cell.extentC = {0.0, 1.0};
+    h.record.unitCell = cell;
+    h.record.spaceGroupText = "P2(1)/c";
+    h.record.symmetryText = "x,y,z\n-x,y+1/2,-z+1/2";
+    appendCellDefinition(h.record, "EXPT_HOF=-57.8");
+    h.record.archiveText = "line one\nline two\n";
+    const std::string text = emitAll(h, "cell");
+    EXPECT_NE(text.find("UNITCELL\n"
+                        "      0.00000      0.00000      0.00000\n"
+                        "      5.00000      0.00000      0.00000\n"
+                        "      0.00000      6.00000      0.00000\n"
+                        "      0.00000      0.00000      7.25000\n"
+                        "   0   1\n   0   1\n   0   1\n"
+                        " P2(1)/c\n"
+                        "x,y,z\n-x,y+1/2,-z+1/2\n"
+                        "ENDUNITCELL\n"
+                        "BEGIN_CELL_DEFINITIONS\n\n  EXPT_HOF=-57.8\nEND_CELL_DEFINITIONS\n"
+                        "BEGIN_ARCHIVE\nline one\nline two\nEND_ARCHIVE\n"),
+              std::string::npos)
+        << text;
+    // Symmetry text without a space group is not written; an archive beginning with ":" neither.
+    h.record.spaceGroupText.reset();
+    h.record.archiveText = ":skip";
+    const std::string other = emitAll(h, "cell");
+    EXPECT_EQ(other.find("x,y,z"), std::string::npos);
+    EXPECT_EQ(other.find("ARCHIVE"), std::string::npos);
+}
+
+// Everything the emitter can write, with texts far longer than a piece.
+void everything(ImportHandle& h, int atoms) {
+    for (int i = 0; i < atoms; ++i) addAtom(h.record, 1 + i % 90, i * 0.5, -i * 0.25, i * 1e-3, i % 3 ? "" : "Lbl");
+    for (int i = 0; i + 1 < atoms; ++i) h.record.bonds.push_back({i, i + 1, 1 + i % 5});
+    h.record.setKeywords(std::string(700, 'k'));
+    std::string notes;
+    for (int i = 0; i < 60; ++i) notes += (i % 2 ? "  indented note " : "note ") + std::to_string(i) + "\n";
+    appendComment(h.record, notes);
+    UnitCell cell;
+    cell.axisA = {1, 2, 3};
+    h.record.unitCell = cell;
+    h.record.spaceGroupText = std::string(300, 'g');
+    std::string ops;
+    for (int i = 0; i < 192; ++i) ops += "-x+1/2,y+1/2,-z+1/2\n";
+    ops += std::string(600, 'o');
+    h.record.symmetryText = ops;
+    for (int i = 0; i < 40; ++i) appendCellDefinition(h.record, "NAME" + std::to_string(i) + "=value " + std::to_string(i));
+    std::string archive;
+    for (int i = 0; i < 300; ++i) archive += (i % 7 ? "archive line " : "\r") + std::to_string(i) + (i % 11 ? "\n" : "\n\r");
+    h.record.archiveText = archive;
+}
+
+TEST(NativeEmitter, ChunksConcatenateToTheOneChunkTextForEveryBufferSize) {
+    ImportHandle h;
+    everything(h, 40);
+    const std::string whole = emitAll(h, "everything", 1 << 20);
+    ASSERT_GT(whole.size(), 10000u);
+    EXPECT_NE(whole.find(std::string(700, 'k')), std::string::npos);
+    EXPECT_NE(whole.find(" " + std::string(300, 'g') + "\n"), std::string::npos);
+    for (int size = 768; size < 4200; size += (size < 1100 ? 1 : 37)) {
+        const auto chunks = emitChunks(h, "everything", size);
+        std::string joined;
+        for (const auto& c : chunks) joined += c;
+        ASSERT_TRUE(joined == whole) << "outSize " << size << " lengths " << joined.size() << " " << whole.size()
+                                     << " first difference at " << std::mismatch(joined.begin(), joined.end(), whole.begin(), whole.end()).first - joined.begin();
+    }
+}
+
+TEST(NativeEmitter, StructureEndingAtTheReserveCompletesWithAnEmptyChunk) {
+    // Find a buffer size at which the last line fills the chunk: the next call adds nothing.
+    ImportHandle h;
+    water(h);
+    const std::size_t total = kWaterText.size();
+    const int size = static_cast<int>(total) + 255;  // the closing line leaves 255 bytes: less than the reserve
+    const auto chunks = emitChunks(h, "water", size);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0], kWaterText);
+    EXPECT_EQ(chunks[1], "");
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "plugin/import_handle.hpp"
+#include "structure/structure_record.hpp"
+
+namespace qx {
+namespace {
+
+std::vector<std::string> labelsOf(const StructureRecord& r) {
+    std::vector<std::string> out;
+    for (const auto& l : r.atomLabels) out.emplace_back(l.view());
+    return out;
+}
+
+TEST(StructureRecord, ResetEmptiesEverythingButTheHandlesOwnFields) {
+    ImportHandle h;
+    h.structureCount = 3;
+    h.phase = 1;
+    h.pendingLine = "3\n";
+    h.emitStage = 7;
+    h.emitIndex = 9;
+    addAtom(h.record, 6, 0, 0, 0, "C");
+    h.record.bonds.push_back({0, 0, 1});
+    appendComment(h.record, "note\n");
+    appendCellDefinition(h.record, "A=1");
+    h.record.charge = -1;
+    h.record.multiplicity = 3;
+    h.record.setKeywords("OPT");
+    h.record.archiveText = "x";
+    h.record.unitCell = UnitCell{};
+    h.record.spaceGroupText = "P1";
+    h.record.symmetryText = "x,y,z";
+    resetStructure(h);
+    const StructureRecord& r = h.record;
+    EXPECT_EQ(r.atomCount(), 0);
+    EXPECT_EQ(r.bondCount(), 0);
+    EXPECT_FALSE(r.hasLabels());
+    EXPECT_EQ(r.commentsCapacity, 0);
+    EXPECT_EQ(r.cellDefinitionsCapacity, 0);
+    EXPECT_EQ(r.charge, 0);
+    EXPECT_EQ(r.multiplicity, 1);
+    EXPECT_TRUE(r.keywords.empty());
+    EXPECT_FALSE(r.archiveText || r.unitCell || r.spaceGroupText || r.symmetryText);
+    EXPECT_EQ(h.emitStage, 0);
+    EXPECT_EQ(h.emitIndex, 0);
+    EXPECT_EQ(h.structureCount, 3);
+    EXPECT_EQ(h.phase, 1);
+    EXPECT_EQ(h.pendingLine, "3\n");
+}
+
+TEST(AddAtom, LabelsFromTextOrElementAndMadeUnique) {
+    StructureRecord r;
+    addAtom(r, 8, 0, 0, 0, "12");  // a label beginning with a digit gives the element symbol
+    addAtom(r, 1, 0, 0, 0, "");
+    addAtom(r, 1, 0, 0, 0, "");
+    addAtom(r, 6, 0, 0, 0, "CA");
+    addAtom(r, 6, 0, 0, 0, "CA1");
+    addAtom(r, 6, 0, 0, 0, "CA");
+    addAtom(r, 6, 0, 0, 0, "CA1");  // three characters or more are not made unique
+    addAtom(r, 6, 0, 0, 0, "abcdefghijklmnopq");
+    addAtom(r, 150, 0, 0, 0, "");  // no symbol: the empty label
+    addAtom(r, 150, 0, 0, 0, "");
+    EXPECT_EQ(labelsOf(r), (std::vector<std::string>{"O", "H", "H3", "CA", "CA1", "CA6", "CA1", "abcdefg~jklmnop", "", "10"}));
+    EXPECT_EQ(r.atomCount(), 10);
+}
+
+TEST(AddAtom, MethaneAndManyAtomsStayLinear) {
+    StructureRecord r;
+    addAtom(r, 6, 0, 0, 0, "C");
+    for (int i = 0; i < 4; ++i) addAtom(r, 1, 0, 0, 0, "H");
+    EXPECT_EQ(labelsOf(r), (std::vector<std::string>{"C", "H", "H3", "H4", "H5"}));
+    // 200000 hydrogens: each label is found taken in constant time.
+    StructureRecord big;
+    for (int i = 0; i < 200000; ++i) addAtom(big, 1, 0, 0, 0, "H");
+    EXPECT_EQ(big.atomLabels[199999].view(), "H200000");
+}
+
+TEST(AddAtom, LabelsStoredDirectlyByAReaderCount) {
+    StructureRecord r;
+    r.atomicNumbers = {8};
+    r.coordinates = {{0, 0, 0}};
+    r.atomLabels = {AtomLabel("O")};
+    addAtom(r, 8, 1, 0, 0, "O");
+    EXPECT_EQ(r.atomLabels[1].view(), "O2");
+}
+
+TEST(AppendText, CapacitiesFollowTheGrowthRule) {
+    StructureRecord r;
+    appendComment(r, std::string(600, 'x'));
+    EXPECT_EQ(r.commentsCapacity, 1369);
+    StructureRecord s;
+    appendComment(s, "short");
+    EXPECT_EQ(s.commentsCapacity, 512);
+    appendCellDefinition(s, "A=1");
+    appendCellDefinition(s, "A=1");
+    EXPECT_EQ(s.cellDefinitions, "  A=1\n  A=1\n");
+    EXPECT_EQ(s.cellDefinitionsCapacity, 512);
+    appendCellDefinition(s, std::string(600, 'y'));
+    EXPECT_EQ(s.cellDefinitionsCapacity, 12 + 600 + 776);
+}
+
+}  // namespace
+}  // namespace qx

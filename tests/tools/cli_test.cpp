@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/test_support.hpp"
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs qxext with arguments; standard error goes to errFile when given, else is dropped.
+CliRun qxext(const std::string& args, const std::string& errFile = "/dev/null") {
+    const std::string command = std::string(QX_CLI_PATH) + " " + args + " 2>" + errFile;
+    CliRun r;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(Cli, ConvertsTheBundledExample) {
+    const CliRun r = qxext("convert " + std::string(QX_SOURCE_DIR) + "/examples/water.xyz");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find(" SOPT MMFF\nwater\n0 1\n 8   0.000000000   0.000000000   0.117000000\n"), 0u);
+    EXPECT_NE(r.out.find(" SOPT MMFF\nsecond water\n"), std::string::npos);
+    // Any buffer size gives the same text.
+    EXPECT_EQ(qxext("convert --buffer 768 " + std::string(QX_SOURCE_DIR) + "/examples/water.xyz").out, r.out);
+}
+
+TEST(Cli, FormatsTypeAndFormatOverride) {
+    const CliRun formats = qxext("formats");
+    EXPECT_EQ(formats.status, 0);
+    EXPECT_NE(formats.out.find(" 6  xyz          6  xyz format (4/5 column)\n"), std::string::npos) << formats.out;
+    EXPECT_NE(formats.out.find("19  fchk        13  Gaussian checkpoint\n"), std::string::npos);
+    EXPECT_EQ(qxext("type a.xyz b.XYZ c.fchk").out, "a.xyz: 6\nb.XYZ: 0\nc.fchk: 13\n");
+    const std::string dat = qxtest::writeTempFile("coords.dat", "C 0 0 0\nO 0 0 1.2\n");
+    EXPECT_EQ(qxext("convert " + dat).status, 1);
+    const CliRun forced = qxext("convert --format xyz " + dat);
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_NE(forced.out.find(" 6   0.000000000"), std::string::npos);
+    EXPECT_EQ(qxext("convert --format 7 " + dat).out, forced.out);
+}
+
+TEST(Cli, FailuresAndUsageErrors) {
+    const std::string err = qxtest::writeTempFile("err.txt", "");
+    const std::string empty = qxtest::writeTempFile("empty.xyz", "");
+    const CliRun r = qxext("convert " + empty, err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(qxtest::readFile(err), empty + ": structure 1: No structures found in 'xyz format (4/5 column)' file\n");
+    EXPECT_EQ(qxext("convert /nonexistent/x.xyz").status, 1);
+    EXPECT_EQ(qxext("").status, 2);
+    EXPECT_EQ(qxext("convert").status, 2);
+    EXPECT_EQ(qxext("convert --buffer 100 x.xyz").status, 2);
+    EXPECT_EQ(qxext("convert --frobnicate x.xyz").status, 2);
+    EXPECT_EQ(qxext("--help").status, 0);
+    EXPECT_EQ(qxext("--plugin /nonexistent/libQxExt.so formats").status, 1);
+}
+
+TEST(Cli, VerboseNamesAndOutputFile) {
+    const std::string err = qxtest::writeTempFile("names.txt", "");
+    const std::string out = qxtest::writeTempFile("out.txt", "");
+    const CliRun r = qxext("convert -v -o " + out + " " + std::string(QX_SOURCE_DIR) + "/examples/water.xyz", err);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(qxtest::readFile(err), "water\nsecond water\n");
+    EXPECT_EQ(qxtest::readFile(out).find(" SOPT MMFF\nwater\n"), 0u);
+}
+
+}  // namespace
