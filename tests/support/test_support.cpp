@@ -42,7 +42,7 @@ ReadResult readAll(const std::string& path, int mode, int outSize, int nameLen, 
     std::vector<char> name(static_cast<std::size_t>(nameLen) + 64, '\x7f');
     if (nameLen > 0) {
         const std::size_t n = std::min(initialName.size(), static_cast<std::size_t>(nameLen - 1));
-        std::memcpy(name.data(), initialName.data(), n);
+        if (n != 0) std::memcpy(name.data(), initialName.data(), n);
         name[n] = '\0';
     }
     std::string current;

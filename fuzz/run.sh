@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the fuzz target and runs one campaign per format type.
+#   fuzz/run.sh SECONDS TYPE...      e.g. fuzz/run.sh 60 6 7
+# Each campaign starts from the test fixtures of its format (with the fuzz header in front) and
+# fails on any crash, leak, timeout or out-of-memory. Campaigns run in parallel.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+types=("$@")
+[ ${#types[@]} -gt 0 ] || types=(6 7)
+build=${QX_FUZZ_BUILD:-$root/build-fuzz}
+
+cmake -S "$root/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+# Which fixture folders seed which type.
+seeds_of() {
+  case "$1" in
+    1) echo cvlist ;; 2) echo mol2 ;; 3) echo mmd ;; 4) echo cif ;; 5) echo qchem ;;
+    6) echo xyz ;; 7) echo zmt ;; 8) echo mm3 ;; 9) echo cvipa ;; 10) echo sdf ;;
+    11) echo amsol ;; 12) echo archive ;; 13) echo fchk ;;
+  esac
+}
+
+pids=()
+for t in "${types[@]}"; do
+  corpus="$build/corpus-$t"
+  mkdir -p "$corpus" "$build/artifacts-$t"
+  for dir in $(seeds_of "$t"); do
+    [ -d "$root/tests/data/$dir" ] || continue
+    for f in "$root/tests/data/$dir"/*; do
+      [ -f "$f" ] || continue
+      for style in 0 1 2; do
+        { printf "\\x$(printf %02x "$t")\\x$(printf %02x $style)\\x00\\x$(printf %02x $((RANDOM % 256)))"; cat "$f"; } \
+          > "$corpus/seed-$style-$(basename "$f")"
+      done
+    done
+  done
+  dict=()
+  [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
+  QX_FUZZ_TYPE=$t "$build/fuzz_plugin" "$corpus" "${dict[@]}" -max_total_time="$seconds" \
+    -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=65536 \
+    -artifact_prefix="$build/artifacts-$t/" -print_final_stats=1 \
+    > "$build/fuzz-$t.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!pids[@]}"; do
+  t=${types[$i]}
+  if wait "${pids[$i]}"; then
+    echo "fuzz type $t: $(grep -E 'stat::number_of_executed_units' "$build/fuzz-$t.log" | awk '{print $2}') runs, no failure"
+  else
+    echo "fuzz type $t: FAILED"; tail -n 40 "$build/fuzz-$t.log"; status=1
+  fi
+done
+exit $status
