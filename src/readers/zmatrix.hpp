@@ -4,6 +4,7 @@
 // into atoms of a StructureRecord.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,36 @@ struct ZMatrixRow {
 };
 static_assert(sizeof(ZMatrixRow) == 224);
 
+// Rows live in blocks that never move: a structure of a million rows grows without copying the
+// rows already read and without a second copy at the moment of growth.
+template <class T, std::size_t BlockSize = 1024>
+class BlockVector {
+public:
+    T& operator[](std::size_t i) noexcept { return (*blocks_[i / BlockSize])[i % BlockSize]; }
+    const T& operator[](std::size_t i) const noexcept { return (*blocks_[i / BlockSize])[i % BlockSize]; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    // Grows to at least n entries (never shrinks: entries keep their text for reuse).
+    void resize(std::size_t n) {
+        while (blocks_.size() * BlockSize < n) blocks_.push_back(std::make_unique<std::array<T, BlockSize>>());
+        if (n > size_) size_ = n;
+    }
+    BlockVector() = default;
+    BlockVector(const BlockVector& other) { *this = other; }
+    BlockVector& operator=(const BlockVector& other) {
+        if (this == &other) return *this;
+        blocks_.clear();
+        for (const auto& b : other.blocks_) blocks_.push_back(std::make_unique<std::array<T, BlockSize>>(*b));
+        size_ = other.size_;
+        return *this;
+    }
+    BlockVector(BlockVector&&) noexcept = default;
+    BlockVector& operator=(BlockVector&&) noexcept = default;
+
+private:
+    std::vector<std::unique_ptr<std::array<T, BlockSize>>> blocks_;
+    std::size_t size_ = 0;
+};
+
 struct ZVariable {
     ZField name;
     ZField value;
@@ -33,7 +64,7 @@ struct ZMatrix {
     int internalCoordinates = 0;  // 0 Cartesian rows, 1 Z-matrix rows
     // Storage is kept when rows are discarded (rowCount 0): a row's fields that a later store
     // does not write keep their old text, as the readers expect of a reused entry.
-    std::vector<ZMatrixRow> rows;
+    BlockVector<ZMatrixRow, 256> rows;
     std::vector<ZVariable> variables;
 
     ZMatrix();

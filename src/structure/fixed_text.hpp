@@ -17,7 +17,8 @@ class FixedText {
 public:
     static constexpr std::size_t kCapacity = N - 1;  // characters, without the NUL
 
-    constexpr FixedText() noexcept = default;
+    // Only the first byte is cleared: tables of fields grow by thousands of rows at a time.
+    constexpr FixedText() noexcept { data_[0] = '\0'; }
     explicit FixedText(std::string_view text) noexcept { assign(text); }
 
     // Copies at most kCapacity characters; true when the whole text fitted.
@@ -48,7 +49,7 @@ public:
     friend bool operator==(const FixedText& a, std::string_view b) noexcept { return a.view() == b; }
 
 private:
-    std::array<char, N> data_{};
+    std::array<char, N> data_;
 };
 
 }  // namespace qx

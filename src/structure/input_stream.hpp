@@ -36,6 +36,14 @@ public:
         if (pos_ == end_ && !refill()) return kEnd;
         return static_cast<unsigned char>(buffer_[pos_]);
     }
+    // The characters buffered from the current position on (refilled when empty; empty at the
+    // end of the input), and a step over n of them: for readers that scan in bulk.
+    std::string_view buffered() {
+        if (pos_ == end_ && !refill()) return {};
+        return {buffer_.data() + pos_, end_ - pos_};
+    }
+    void advance(std::size_t n) noexcept { pos_ = n < end_ - pos_ ? pos_ + n : end_; }
+
     // Puts back the character just read by get(); only one step, as ungetc guarantees.
     void unget() noexcept {
         if (pos_ > 0) --pos_;

@@ -71,22 +71,54 @@ void putPadded(Sink& sink, const char* text, std::size_t n, int width, bool left
         }
     }
 }
+// value * 10^precision as an integer magnitude, when that represents value exactly enough for
+// fixed notation (see putFixed); ok false otherwise.
+struct ScaledInteger {
+    unsigned long long magnitude = 0;
+    bool negative = false;
+    bool ok = false;
+};
+ScaledInteger scaledInteger(double value, int precision) noexcept;
 }  // namespace detail
 
 // "%*d" / "%-*d"
 template <class Sink>
 void putInt(Sink& sink, long long value, int width = 0, bool left = false) {
-    std::array<char, 24> buf{};
+    std::array<char, 24> buf;
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
     detail::putPadded(sink, buf.data(), static_cast<std::size_t>(r.ptr - buf.data()), width, left);
 }
 
-// "%*.*f". Precision is limited to 20 digits, widths to what the callers use.
+// "%*.*f". Precision is limited to 20 digits.
 template <class Sink>
 void putFixed(Sink& sink, double value, int width, int precision) {
-    std::array<char, 400> buf{};  // the longest %f of a double: 309 digits, sign, point, 20 decimals
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
-                                 precision < 0 ? 6 : (precision > 20 ? 20 : precision));
+    precision = precision < 0 ? 6 : (precision > 20 ? 20 : precision);
+    // Fast path: k = value * 10^precision rounded to an integer. When k / 10^precision reads
+    // back as value and the spacing of doubles at value is finer than 10^-precision, the
+    // decimal k * 10^-precision is within half a unit of the exact binary value, so it is
+    // exactly what rounding that value gives (as printf does).
+    if (const auto fast = detail::scaledInteger(value, precision); fast.ok) {
+        std::array<char, 48> buf;  // not zero-filled: this runs for every number written
+        std::array<char, 24> digits;
+        const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), fast.magnitude);
+        auto nd = static_cast<std::size_t>(r.ptr - digits.data());
+        const auto p = static_cast<std::size_t>(precision);
+        std::size_t n = 0;
+        if (fast.negative) buf[n++] = '-';
+        // At least one digit before the point.
+        std::size_t lead = nd > p ? nd - p : 0;
+        if (lead == 0) buf[n++] = '0';
+        for (std::size_t i = 0; i < lead; ++i) buf[n++] = digits[i];
+        if (p > 0) {
+            buf[n++] = '.';
+            for (std::size_t i = nd; i < p; ++i) buf[n++] = '0';  // zeros after the point
+            for (std::size_t i = lead; i < nd; ++i) buf[n++] = digits[i];
+        }
+        detail::putPadded(sink, buf.data(), n, width, false);
+        return;
+    }
+    std::array<char, 400> buf;  // the longest %f of a double: 309 digits, sign, point, 20 decimals
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, precision);
     const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf.data()) : 0;
     detail::putPadded(sink, buf.data(), n, width, false);
 }
@@ -94,7 +126,7 @@ void putFixed(Sink& sink, double value, int width, int precision) {
 // "%*.*e" (also "%le"): mantissa, "e", sign and at least two exponent digits.
 template <class Sink>
 void putExp(Sink& sink, double value, int width, int precision) {
-    std::array<char, 64> buf{};
+    std::array<char, 64> buf;
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific,
                                  precision < 0 ? 6 : (precision > 30 ? 30 : precision));
     const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf.data()) : 0;

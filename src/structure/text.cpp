@@ -8,19 +8,27 @@ bool readInputLine(std::string& line, int size, InputStream& in) {
     bool readAny = false;
     for (;;) {
         if (line.size() >= limit && readAny) return true;  // cut: no line feed, rest is the next line's
-        const int c = in.get();
-        if (c == InputStream::kEnd) {
+        const std::string_view chunk = in.buffered();
+        if (chunk.empty()) {
             if (!readAny) return false;
             break;
         }
         readAny = true;
-        if (c == '\n' || c == '\f') break;
-        if (c == '\r') {
+        // Copy up to the line end or the limit, in bulk.
+        const std::size_t room = limit - line.size();
+        const std::size_t n = chunk.size() < room ? chunk.size() : room;
+        std::size_t i = 0;
+        while (i < n && chunk[i] != '\n' && chunk[i] != '\r' && chunk[i] != '\f') ++i;
+        line.append(chunk.data(), i);
+        in.advance(i);
+        if (i == n) continue;  // the buffer or the room ran out inside the line
+        const char end = chunk[i];
+        in.advance(1);
+        if (end == '\r') {
             const int next = in.get();
             if (next != '\n' && next != InputStream::kEnd) in.unget();
-            break;
         }
-        line.push_back(static_cast<char>(c));
+        break;
     }
     line.push_back('\n');
     return true;

@@ -2,6 +2,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "structure/log.hpp"
 #include "structure/numbers.hpp"
@@ -132,6 +136,46 @@ TEST(LogMessage, CutsLongMessagesAndReportsIt) {
     setLogCallback(old);
     ASSERT_EQ(captured.size(), 2u);
     EXPECT_EQ(captured[1].size(), 2046u);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// The fast paths of the number layer agree with the C library in the C locale, digit for
+// digit, over values of every magnitude and over the short decimals files are made of.
+TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
+    std::uint64_t state = 88172645463325252ULL;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    char expected[512];
+    for (int i = 0; i < 60000; ++i) {
+        double v;
+        const std::uint64_t bits = next();
+        switch (i % 4) {
+            case 0: std::memcpy(&v, &bits, sizeof v); break;                              // any double
+            case 1: v = static_cast<double>(static_cast<std::int64_t>(bits % 2000000001) - 1000000000) / 1e6; break;
+            case 2: v = static_cast<double>(static_cast<std::int64_t>(bits % 20001) - 10000) / 1000.0; break;
+            default: v = std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(bits % 80)); break;
+        }
+        if (std::isnan(v)) continue;
+        for (const int precision : {0, 4, 5, 9}) {
+            std::snprintf(expected, sizeof expected, "%.*f", precision, v);
+            std::string got;
+            putFixed(got, v, 0, precision);
+            ASSERT_EQ(got, expected) << "value bits " << bits << " precision " << precision;
+        }
+        std::snprintf(expected, sizeof expected, "%.9f", v);
+        ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
+        std::snprintf(expected, sizeof expected, "%.17g", v);
+        ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
+    }
 }
 
 }  // namespace
