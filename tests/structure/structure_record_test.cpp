@@ -26,10 +26,10 @@ TEST(StructureRecord, ResetEmptiesEverythingButTheHandlesOwnFields) {
     h.record.charge = -1;
     h.record.multiplicity = 3;
     h.record.setKeywords("OPT");
-    h.record.archiveText = "x";
+    h.record.archiveText.emplace("x");
     h.record.unitCell = UnitCell{};
-    h.record.spaceGroupText = "P1";
-    h.record.symmetryText = "x,y,z";
+    h.record.spaceGroupText.emplace("P1");
+    h.record.symmetryText.emplace("x,y,z");
     resetStructure(h);
     const StructureRecord& r = h.record;
     EXPECT_EQ(r.atomCount(), 0);
