@@ -6,6 +6,7 @@
 #include "emit/native_emitter.hpp"
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
+#include "readers/amsol_reader.hpp"
 #include "readers/cartesian_reader.hpp"
 
 namespace qx {
@@ -24,7 +25,7 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,         // 8: MM3/MM4 input
     nullptr,         // 9: concatenated input/property/archive
     nullptr,         // 10: SDF
-    nullptr,         // 11: AMSOL/AMPAC input
+    &readAmsol,      // 11: AMSOL/AMPAC input
     nullptr,         // 12: host archive in bohr
     nullptr,         // 13: formatted checkpoint
 };
