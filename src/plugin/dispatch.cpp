@@ -8,6 +8,7 @@
 #include "plugin/protocol.hpp"
 #include "readers/amsol_reader.hpp"
 #include "readers/cartesian_reader.hpp"
+#include "readers/qchem_reader.hpp"
 
 namespace qx {
 
@@ -19,7 +20,7 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,         // 2: mol2
     nullptr,         // 3: MacroModel
     nullptr,         // 4: CIF
-    nullptr,         // 5: Q-Chem input
+    &readQchemInput, // 5: Q-Chem input
     &readCartesian,  // 6: xyz
     &readCartesian,  // 7: Z-matrix
     nullptr,         // 8: MM3/MM4 input

@@ -1,17 +1,33 @@
 #include "readers/input_lines.hpp"
 
-#include "structure/text.hpp"
-
 namespace qx {
 
-bool readLineCut(std::string& line, int size, InputStream& in) {
-    if (!readInputLine(line, size, in)) return false;
-    if (!line.empty() && line.back() == '\n') return true;
-    // Cut: skip the rest of the physical line in pieces of bounded size.
-    std::string rest;
-    while (readInputLine(rest, 4096, in)) {
-        if (!rest.empty() && rest.back() == '\n') break;
+bool readLineCut(std::string& line, int size, InputStream& in, bool* metEnd) {
+    line.clear();
+    const std::size_t limit = size > 2 ? static_cast<std::size_t>(size - 2) : 0;
+    bool readAny = false;
+    bool ended = false;
+    for (;;) {
+        const int c = in.get();
+        if (c == InputStream::kEnd) {
+            ended = true;
+            break;
+        }
+        readAny = true;
+        if (c == '\n' || c == '\f') break;
+        if (c == '\r') {
+            const int next = in.get();
+            if (next == InputStream::kEnd) {
+                ended = true;
+            } else if (next != '\n') {
+                in.unget();
+            }
+            break;
+        }
+        if (line.size() < limit) line.push_back(static_cast<char>(c));
     }
+    if (metEnd != nullptr) *metEnd = ended;
+    if (!readAny) return false;
     line.push_back('\n');
     return true;
 }
