@@ -24,7 +24,8 @@ bool readLineCut(std::string& line, int size, InputStream& in, bool* metEnd) {
             }
             break;
         }
-        if (line.size() < limit) line.push_back(static_cast<char>(c));
+        // A NUL byte would end the text where the host reads it as a C string: it reads as a blank.
+        if (line.size() < limit) line.push_back(c == '\0' ? ' ' : static_cast<char>(c));
     }
     if (metEnd != nullptr) *metEnd = ended;
     if (!readAny) return false;
