@@ -93,7 +93,8 @@ int readMolecule(ImportHandle& h, std::string& line, std::string& message) {
     ZMatrix zm;
 
     bool haveLine = nextLine(h, line);
-    if (haveLine && equalsNoCase(splitWords<1>(line)[0], "READ")) {
+    const bool reread = haveLine && equalsNoCase(splitWords<1>(line)[0], "READ");
+    if (reread) {
         switch (mem.previousGeometryState) {
             case kNoGeometry:
                 message = " READ not implemented without previous coodrs";
@@ -169,7 +170,9 @@ int readMolecule(ImportHandle& h, std::string& line, std::string& message) {
     mem.previousGeometry = zm;
     mem.previousCharge = r.charge;
     mem.previousMultiplicity = r.multiplicity;
-    if (mem.previousGeometryState != kReReadAfterOptimisation) mem.previousGeometryState = kGeometryKept;
+    // A READ after an optimisation leaves the job type open; a geometry of the block's own
+    // closes it: no re-read geometry is in use any more, so a later job type is no concern.
+    if (!reread || mem.previousGeometryState != kReReadAfterOptimisation) mem.previousGeometryState = kGeometryKept;
     return kReadOk;
 }
 

@@ -180,6 +180,18 @@ TEST_F(QchemReader, ReadReusesThePreviousGeometry) {
     EXPECT_EQ(jobs[1].result, qx::kReadOk);
     EXPECT_EQ(jobs[2].message, " READ not implemented after an OPT");
 
+    // A READ whose job names no job type leaves it open for the next READ; a job with a
+    // geometry of its own is not concerned.
+    qx::resetQchemMemory();
+    jobs = readJobs(optJob + readJob + "@@@\n" + kWater + "$rem\njobtype sp\n$end\n" + readJob +
+                    "$rem\njobtype sp\n$end\n");
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[1].result, qx::kReadOk);
+    EXPECT_EQ(jobs[2].result, qx::kReadOk);
+    EXPECT_EQ(jobs[2].record.keywords, " SOPT");
+    EXPECT_EQ(jobs[3].result, qx::kReadOk);
+    EXPECT_EQ(jobs[3].record.keywords, " SOPT");
+
     // A $rem block before the $molecule block has its OPT undone by the block's end.
     qx::resetQchemMemory();
     jobs = readJobs(std::string("$rem\njobtype opt\n$end\n") + kWater + readJob + "$rem\njobtype force\n$end\n");
