@@ -6,7 +6,9 @@
 #include "emit/native_emitter.hpp"
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
+#include "readers/amsol_reader.hpp"
 #include "readers/cartesian_reader.hpp"
+#include "readers/qchem_reader.hpp"
 
 namespace qx {
 
@@ -18,13 +20,13 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,         // 2: mol2
     nullptr,         // 3: MacroModel
     nullptr,         // 4: CIF
-    nullptr,         // 5: Q-Chem input
+    &readQchemInput, // 5: Q-Chem input
     &readCartesian,  // 6: xyz
     &readCartesian,  // 7: Z-matrix
     nullptr,         // 8: MM3/MM4 input
     nullptr,         // 9: concatenated input/property/archive
     nullptr,         // 10: SDF
-    nullptr,         // 11: AMSOL/AMPAC input
+    &readAmsol,      // 11: AMSOL/AMPAC input
     nullptr,         // 12: host archive in bohr
     nullptr,         // 13: formatted checkpoint
 };
