@@ -307,7 +307,8 @@ struct CifReader {
 
     void declare(const std::string& tag) {
         if (parserState == kOutside) columnIndex = 0;
-        const CifKeyword* k = findKeyword(tag);
+        // columnTypes has room for 64 columns: the columns beyond are ignored altogether.
+        const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(tag) : nullptr;
         const int valueType = k != nullptr ? k->valueType : 0;
         if (columnIndex < kMaxColumns) columnTypes[columnIndex] = valueType;
         if (k != nullptr) {
