@@ -211,7 +211,8 @@ std::string runCli(const std::string& file, const std::string& errPath) {
 std::string convertInProcess(const std::string& path, int outSize) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const std::string text = qxtest::joined(qxtest::readAll(path, 4, outSize));
+    // (a non-empty initial name: readAll copies it with memcpy, which a null pointer may not meet)
+    const std::string text = qxtest::joined(qxtest::readAll(path, 4, outSize, 256, "x"));
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
