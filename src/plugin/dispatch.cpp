@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "crystal/cif_reader.hpp"
 #include "emit/native_emitter.hpp"
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
@@ -19,7 +20,7 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,         // 1: host list, passed through by listReader()
     nullptr,         // 2: mol2
     nullptr,         // 3: MacroModel
-    nullptr,         // 4: CIF
+    &readCif,        // 4: CIF
     &readQchemInput, // 5: Q-Chem input
     &readCartesian,  // 6: xyz
     &readCartesian,  // 7: Z-matrix

@@ -1,0 +1,63 @@
+#pragma once
+// Crystal geometry handed to the host with a CIF structure: Cartesian cell vectors from the six
+// cell parameters, the table of the 230 space groups in their International Tables settings,
+// the lookup that picks a row from a space-group name or number and the cell, and the label of
+// the chosen row. No symmetry operation is applied to atoms here.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "structure/structure_record.hpp"
+
+namespace qx {
+
+// Settings of a table row.
+enum SpaceGroupSetting : int {
+    kOnlySetting = 0,
+    kUniqueAxisC = 1,       // monoclinic; the next row is the same group with unique axis b
+    kUniqueAxisB = 2,       // follows the unique-axis-c row
+    kUniqueAxisA = -2,      // groups 14 and 15 only; follows the unique-axis-b row
+    kOriginInversion = 3,   // origin on the inversion centre; the next row is the other origin
+    kOriginOther = 4,       // follows the kOriginInversion row
+    kHexagonalAxes = 5,     // rhombohedral group; the next row is it on rhombohedral axes
+    kRhombohedralAxes = 6,  // follows the kHexagonalAxes row
+    kCentredA = -5,         // triclinic groups in centred cells
+    kCentredB = -6,
+    kCentredC = -7,
+    kCentredF = -8,
+    kCentredI = -9,
+    kUnknownSymmetry = -99,
+};
+
+struct SpaceGroupRow {
+    int number = -1;               // International Tables number 1..230; -1 ends the table
+    std::string_view shortSymbol;  // Hermann-Mauguin short symbol, no blanks: "P2(1)/c", "Fd3m"
+    std::string_view schoenflies;  // "C2h(5)"
+    std::string_view fullSymbol;   // "P 1 2(1)/c 1"
+    int setting = kOnlySetting;
+};
+
+// The 284 rows followed by the end row (number -1).
+std::span<const SpaceGroupRow> spaceGroupTable() noexcept;
+
+// c along z, b in the y-z plane, a with a positive x component; lengths in angstrom, angles in
+// degrees. Returns 0.
+int cellVectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
+                Vec3& axisC) noexcept;
+
+// The row a space-group name, symbol or number names, in the setting that the cell and the
+// name's origin mark ("i", "-i") and axis mark ("r") choose; none when no row matches, or when
+// the setting must be chosen and a cell vector is shorter than 0.001 angstrom.
+std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& axisA, const Vec3& axisB,
+                                            const Vec3& axisC);
+
+// The text the host receives: the full symbol, and " i", " -i" or " r" for the settings that
+// need it.
+std::string spaceGroupLabel(const SpaceGroupRow& row);
+
+// |x - y| <= 0.0007 x (1 + |x| + |y|): the tolerance of the rhombohedral-axes test.
+bool nearlyEqual(double x, double y) noexcept;
+
+}  // namespace qx
