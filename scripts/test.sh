@@ -22,4 +22,4 @@ cmake --build build/asan -j "$jobs"
   ctest --output-on-failure -j "$jobs")
 
 echo "== fuzz"
-QX_FUZZ_BUILD="$root/build/fuzz" bash fuzz/run.sh "${QX_FUZZ_SECONDS:-60}" 5 6 7 11
+QX_FUZZ_BUILD="$root/build/fuzz" bash fuzz/run.sh "${QX_FUZZ_SECONDS:-60}" 4 5 6 7 11
