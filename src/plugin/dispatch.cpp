@@ -4,6 +4,7 @@
 #include <array>
 
 #include "archive/archive_reader.hpp"
+#include "checkpoint/checkpoint_reader.hpp"
 #include "emit/native_emitter.hpp"
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
@@ -27,7 +28,7 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,         // 10: SDF
     nullptr,         // 11: AMSOL/AMPAC input
     &readArchiveFile,  // 12: host archive in bohr
-    nullptr,         // 13: formatted checkpoint
+    &readCheckpoint,   // 13: formatted checkpoint
 };
 static_assert(kReaders.size() == 14, "one entry per FormatType 0..13");
 
