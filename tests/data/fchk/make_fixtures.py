@@ -38,6 +38,9 @@ no_com
 """
 
 
+COUNTS = []
+
+
 def write(wfn, name):
     path = os.path.join(HERE, name)
     psi4.fchk(wfn, path)
@@ -50,6 +53,7 @@ def run(name, geometry, options, method, driver=psi4.energy):
     psi4.geometry(geometry)
     psi4.set_options(dict({'scf_type': 'pk'}, **options))
     result = driver(method, return_wfn=True)
+    COUNTS.append((name, result[1]))
     return write(result[1], name), result[1]
 
 
@@ -71,3 +75,88 @@ with open(path, 'a') as f:
     f.write('%-40s   R   N=%12d\n' % ('Cartesian Force Constants', len(values)))
     for k in range(0, len(values), 5):
         f.write(''.join('%16.8E' % v for v in values[k:k + 5]) + '\n')
+
+
+def sections(path):
+    """The checkpoint's sections: label -> (type letter, scalar text or list of value texts)."""
+    lines = open(path).read().split('\n')
+    out, order, i = {}, [], 2
+    while i < len(lines):
+        line = lines[i]
+        i += 1
+        if len(line) < 45 or line[43] not in 'IR':
+            continue
+        label, kind, rest = line[:43].strip(), line[43], line[44:].split()
+        if rest and rest[0] == 'N=':
+            n, values = int(rest[1]), []
+            while len(values) < n:
+                values += lines[i].split()
+                i += 1
+            out[label] = (kind, values)
+        else:
+            out[label] = (kind, rest[0])
+        order.append(label)
+    return out, order
+
+
+def gaussian_shaped(source, name):
+    """The closed-shell STO-3G water rewritten the way Gaussian writes it: its job line, upper-case
+    E, both energies, and the oxygen's 2s and 2p shells (same exponents) merged into one S=P shell."""
+    s, order = sections(source)
+    types = [int(v) for v in s['Shell types'][1]]
+    counts = [int(v) for v in s['Number of primitives per shell'][1]]
+    atoms = [int(v) for v in s['Shell to atom map'][1]]
+    exps, coefs = s['Primitive exponents'][1], s['Contraction coefficients'][1]
+    # Shells: O 1s, O 2s, O 2p, H 1s, H 1s -> O 1s, O 2sp, H 1s, H 1s.
+    assert types == [0, 0, 1, 0, 0] and exps[3:6] == exps[6:9]
+    first = [0, 3, 6, 9, 12]
+    new_types, new_counts, new_atoms, new_exps, new_s, new_p = [], [], [], [], [], []
+    for k in range(5):
+        if k == 2:
+            continue
+        new_types.append(-1 if k == 1 else types[k])
+        new_counts.append(counts[k])
+        new_atoms.append(atoms[k])
+        for j in range(counts[k]):
+            new_exps.append(exps[first[k] + j])
+            new_s.append(coefs[first[k] + j])
+            new_p.append(coefs[first[2] + j] if k == 1 else '0.0')
+    s['Shell types'] = ('I', [str(v) for v in new_types])
+    s['Number of primitives per shell'] = ('I', [str(v) for v in new_counts])
+    s['Shell to atom map'] = ('I', [str(v) for v in new_atoms])
+    s['Number of contracted shells'] = ('I', str(len(new_types)))
+    s['Number of primitive shells'] = ('I', str(len(new_exps)))
+    s['Primitive exponents'] = ('R', new_exps)
+    s['Contraction coefficients'] = ('R', new_s)
+    s['P(S=P) Contraction coefficients'] = ('R', new_p)
+    s['SCF Energy'] = s['Total Energy']
+    order.insert(order.index('Contraction coefficients') + 1, 'P(S=P) Contraction coefficients')
+    order.insert(order.index('Total Energy'), 'SCF Energy')
+    del s['Coordinates of each shell']
+    order.remove('Coordinates of each shell')
+    with open(os.path.join(HERE, name), 'w') as f:
+        f.write('water RB3LYP/STO-3G written in the Gaussian layout\n')
+        f.write('%-10s%-30s%-30s\n' % ('FOpt', 'RB3LYP', 'STO-3G'))
+        for label in order:
+            kind, value = s[label]
+            if isinstance(value, list):
+                f.write('%-40s   %s   N=%12d\n' % (label, kind, len(value)))
+                per, fmt = (6, '%12d') if kind == 'I' else (5, '%16.8E')
+                for k in range(0, len(value), per):
+                    conv = int if kind == 'I' else float
+                    f.write(''.join(fmt % conv(v) for v in value[k:k + per]) + '\n')
+            elif kind == 'I':
+                f.write('%-40s   I     %12d\n' % (label, int(value)))
+            else:
+                f.write('%-40s   R     %22.15E\n' % (label, float(value)))
+
+
+gaussian_shaped(os.path.join(HERE, 'water_rhf_sto3g.fchk'), 'water_gaussian_layout.fchk')
+
+# What the program that wrote each file knows about it, for the tests: atoms, basis functions,
+# orbitals, shells, primitives.
+with open(os.path.join(HERE, 'psi4_counts.txt'), 'w') as f:
+    for name, wfn in COUNTS:
+        basis = wfn.basisset()
+        f.write('%s %d %d %d %d %d\n' % (name, wfn.molecule().natom(), wfn.nso(), wfn.nmo(), basis.nshell(),
+                                         basis.nprimitive()))
