@@ -211,7 +211,7 @@ int SectionScanner::readEnergies(std::vector<double>& energies, int code, bool s
     int count = 0;
     if (headerInt(6, code, count) != 0) {
         fail(code);
-        if (secondMessage) logMessage(cat(" > ", withoutLineEnd(line_), "\n"));
+        if (secondMessage) logMessage(cat(" > ", line_, "\n"));
         return code;
     }
     d_.nOrbitals = count;
@@ -231,7 +231,7 @@ int SectionScanner::readCoefficients(std::vector<double>& matrix, int code, bool
     int count = 0;
     if (headerInt(6, code, count) != 0) {
         fail(code);
-        if (secondMessage) logMessage(cat(" > ", withoutLineEnd(line_), "\n"));
+        if (secondMessage) logMessage(cat(" > ", line_, "\n"));
         return code;
     }
     if (!basisSet_) {
