@@ -4,6 +4,8 @@
 #include <array>
 
 #include "archive/archive_reader.hpp"
+#include "archive/concatenated_reader.hpp"
+#include "archive/list_reader.hpp"
 #include "checkpoint/checkpoint_reader.hpp"
 #include "emit/native_emitter.hpp"
 #include "plugin/format_table.hpp"
@@ -24,7 +26,7 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     &readCartesian,  // 6: xyz
     &readCartesian,  // 7: Z-matrix
     nullptr,         // 8: MM3/MM4 input
-    nullptr,         // 9: concatenated input/property/archive
+    &readConcatenated,  // 9: concatenated input/property/archive
     nullptr,         // 10: SDF
     nullptr,         // 11: AMSOL/AMPAC input
     &readArchiveFile,  // 12: host archive in bohr
@@ -46,7 +48,7 @@ ReaderFunction readerFor(int formatType) noexcept {
     return kReaders[static_cast<std::size_t>(formatType)];
 }
 
-ListFunction listReader() noexcept { return nullptr; }
+ListFunction listReader() noexcept { return &readListChunk; }
 
 EmitterFunction emitterFor(int outputStyle) noexcept {
     if (outputStyle == 1 || outputStyle == 2) return kEmitters[static_cast<std::size_t>(outputStyle)];
