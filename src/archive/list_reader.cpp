@@ -54,7 +54,12 @@ int readListChunk(ImportHandle& h, OutputBuffer& out, NameBuffer& name) {
                 if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return 0;
             } while (isBlank(line));
         }
-        if (!isMarker(line)) return 0;  // the file holds no further structure
+        if (!isMarker(line)) {
+            // The list holds no further structure. The line stays pending, so that every later
+            // call gives 0 as well instead of searching on for a marker.
+            h.pendingLine.swap(line);
+            return 0;
+        }
         // A marker followed at once by another one begins a structure without text, which
         // the host could not tell from the end of the list: it is passed over.
         do {

@@ -1,0 +1,40 @@
+#pragma once
+// Test helpers for the host's own files: the native text of a record as the emitter writes it
+// (the text that list and concatenated files carry), and reading a text through the protocol.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emit/emit_text.hpp"
+#include "emit/native_emitter.hpp"
+#include "plugin/import_handle.hpp"
+#include "support/test_support.hpp"
+
+namespace qxtest {
+
+inline std::string emitNativeText(const qx::StructureRecord& record, std::string_view name) {
+    qx::ImportHandle h;
+    h.record = record;
+    h.phase = 1;
+    std::vector<char> nameBuffer(256, '\0');
+    qx::NameBuffer nb{nameBuffer.data(), static_cast<int>(nameBuffer.size())};
+    nb.set(name);
+    std::vector<char> buffer(65536, '\0');
+    std::string text;
+    while (h.phase == 1) {
+        qx::OutputBuffer out{buffer.data(), static_cast<int>(buffer.size()), 0};
+        if (qx::emitNative(h, out, nb) != 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(out.length));
+    }
+    return text;
+}
+
+// Writes text to a temporary file with the given extension and reads it all with mode.
+inline ReadResult readText(std::string_view text, std::string_view extension, int mode, int outSize = 65536,
+                           int nameLen = 256) {
+    const std::string path = writeTempFile(std::string("input.") + std::string(extension), text);
+    return readAll(path, mode, outSize, nameLen);
+}
+
+}  // namespace qxtest
