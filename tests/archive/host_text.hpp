@@ -9,6 +9,7 @@
 #include "emit/emit_text.hpp"
 #include "emit/native_emitter.hpp"
 #include "plugin/import_handle.hpp"
+#include "plugin/protocol.hpp"
 #include "support/test_support.hpp"
 
 namespace qxtest {
@@ -35,6 +36,42 @@ inline ReadResult readText(std::string_view text, std::string_view extension, in
                            int nameLen = 256) {
     const std::string path = writeTempFile(std::string("input.") + std::string(extension), text);
     return readAll(path, mode, outSize, nameLen);
+}
+
+// Reads a file the way the host does: chunks up to a 0 make a structure, and a 0 where a
+// structure would begin ends the file. (readAll is more lenient: it reads on past such a 0.)
+struct HostRead {
+    std::vector<std::string> texts;
+    std::vector<std::string> names;
+    std::vector<std::string> errors;
+};
+
+inline HostRead readLikeHost(const std::string& path, int mode, int outSize = 65536) {
+    HostRead r;
+    qx::ImportHandle* h = qx::genericOpen2(path.c_str(), mode);
+    if (h == nullptr) return r;
+    std::vector<char> out(static_cast<std::size_t>(outSize), '\0');
+    std::vector<char> name(256, '\0');
+    std::string current;
+    bool inStructure = false;
+    for (int call = 0; call < 1000000; ++call) {
+        const int n = qx::genericRead(h, out.data(), outSize, name.data(), static_cast<int>(name.size()));
+        if (n > 0) {
+            current.append(out.data(), static_cast<std::size_t>(n));
+            inStructure = true;
+        } else if (n == 0) {
+            if (!inStructure) break;
+            r.texts.push_back(current);
+            r.names.emplace_back(name.data());
+            current.clear();
+            inStructure = false;
+        } else {
+            r.errors.emplace_back(out.data());
+            break;
+        }
+    }
+    qx::genericClose(h);
+    return r;
 }
 
 }  // namespace qxtest

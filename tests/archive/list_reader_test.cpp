@@ -78,10 +78,10 @@ TEST(ListReader, ChunkedOutputEqualsOneChunkForEveryBufferSize) {
         texts.push_back(text);
     }
     const std::string path = qxtest::writeTempFile("chunks.cvlist", list);
-    const qxtest::ReadResult whole = qxtest::readAll(path, kListMode);
+    const qxtest::HostRead whole = qxtest::readLikeHost(path, kListMode);
     ASSERT_EQ(whole.texts, texts);
     for (int size = 768; size <= 1400; ++size) {
-        const qxtest::ReadResult r = qxtest::readAll(path, kListMode, size);
+        const qxtest::HostRead r = qxtest::readLikeHost(path, kListMode, size);
         ASSERT_EQ(r.texts, texts) << "buffer size " << size;
         ASSERT_EQ(r.names, whole.names) << "buffer size " << size;
     }
