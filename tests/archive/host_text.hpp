@@ -35,7 +35,8 @@ inline std::string emitNativeText(const qx::StructureRecord& record, std::string
 inline ReadResult readText(std::string_view text, std::string_view extension, int mode, int outSize = 65536,
                            int nameLen = 256) {
     const std::string path = writeTempFile(std::string("input.") + std::string(extension), text);
-    return readAll(path, mode, outSize, nameLen);
+    // An empty initial name that still points somewhere: readAll copies it with memcpy.
+    return readAll(path, mode, outSize, nameLen, std::string_view(""));
 }
 
 // Reads a file the way the host does: chunks up to a 0 make a structure, and a 0 where a

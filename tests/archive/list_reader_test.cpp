@@ -17,7 +17,7 @@ constexpr int kListMode = 1;
 TEST(ListReader, PassesEmittedStructuresThroughByteForByte) {
     // The native text of two structures read from xyz, each behind a marker line.
     const std::string expected = qxtest::readFile(qxtest::dataPath("cvlist/two_molecules.expected"));
-    const qxtest::ReadResult r = qxtest::readAll(qxtest::dataPath("cvlist/two_molecules.cvlist"), kListMode);
+    const qxtest::ReadResult r = qxtest::readAll(qxtest::dataPath("cvlist/two_molecules.cvlist"), kListMode, 65536, 256, std::string_view(""));
     ASSERT_EQ(r.texts.size(), 2U);
     EXPECT_EQ(r.names, (std::vector<std::string>{"water one", "ammonia, pyramidal"}));
     EXPECT_EQ(r.texts[0].substr(0, 21), " SOPT MMFF\nwater one\n");
