@@ -3,6 +3,10 @@
 
 #include <array>
 
+#include "archive/archive_reader.hpp"
+#include "archive/concatenated_reader.hpp"
+#include "archive/list_reader.hpp"
+#include "checkpoint/checkpoint_reader.hpp"
 #include "crystal/cif_reader.hpp"
 #include "emit/native_emitter.hpp"
 #include "plugin/format_table.hpp"
@@ -16,20 +20,20 @@ namespace qx {
 namespace {
 
 constexpr std::array<ReaderFunction, 14> kReaders = {
-    nullptr,         // 0: by extension, never read
-    nullptr,         // 1: host list, passed through by listReader()
-    nullptr,         // 2: mol2
-    nullptr,         // 3: MacroModel
-    &readCif,        // 4: CIF
-    &readQchemInput, // 5: Q-Chem input
-    &readCartesian,  // 6: xyz
-    &readCartesian,  // 7: Z-matrix
-    nullptr,         // 8: MM3/MM4 input
-    nullptr,         // 9: concatenated input/property/archive
-    nullptr,         // 10: SDF
-    &readAmsol,      // 11: AMSOL/AMPAC input
-    nullptr,         // 12: host archive in bohr
-    nullptr,         // 13: formatted checkpoint
+    nullptr,            // 0: by extension, never read
+    nullptr,            // 1: host list, passed through by listReader()
+    nullptr,            // 2: mol2
+    nullptr,            // 3: MacroModel
+    &readCif,           // 4: CIF
+    &readQchemInput,    // 5: Q-Chem input
+    &readCartesian,     // 6: xyz
+    &readCartesian,     // 7: Z-matrix
+    nullptr,            // 8: MM3/MM4 input
+    &readConcatenated,  // 9: concatenated input/property/archive
+    nullptr,            // 10: SDF
+    &readAmsol,         // 11: AMSOL/AMPAC input
+    &readArchiveFile,   // 12: host archive in bohr
+    &readCheckpoint,    // 13: formatted checkpoint
 };
 static_assert(kReaders.size() == 14, "one entry per FormatType 0..13");
 
@@ -47,7 +51,7 @@ ReaderFunction readerFor(int formatType) noexcept {
     return kReaders[static_cast<std::size_t>(formatType)];
 }
 
-ListFunction listReader() noexcept { return nullptr; }
+ListFunction listReader() noexcept { return &readListChunk; }
 
 EmitterFunction emitterFor(int outputStyle) noexcept {
     if (outputStyle == 1 || outputStyle == 2) return kEmitters[static_cast<std::size_t>(outputStyle)];
