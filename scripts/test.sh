@@ -21,5 +21,5 @@ cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
-echo "== fuzz"
-QX_FUZZ_BUILD="$root/build/fuzz" bash fuzz/run.sh "${QX_FUZZ_SECONDS:-60}" 4 5 6 7 11
+echo "== fuzz: every format for a minute, in parallel"
+QX_FUZZ_BUILD="$root/build/fuzz" bash fuzz/run.sh "${QX_FUZZ_SECONDS:-60}" 1 2 3 4 5 6 7 8 9 10 11 12 13
