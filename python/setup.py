@@ -1,7 +1,6 @@
 """Installs the package with the plug-in library built in this checkout (or the one QXEXT_LIBRARY
 names) copied next to its modules, where qxext looks for it first."""
 
-import ctypes
 import os
 import shutil
 import sys
@@ -12,14 +11,8 @@ from setuptools.command.build_py import build_py
 from setuptools.dist import Distribution
 
 HERE = Path(__file__).resolve().parent
-
-
-def library_file_name():
-    if sys.platform == "win32":
-        return "QxExt.dll"
-    if sys.platform == "darwin":
-        return "libQxExt.dylib"
-    return "libQxExt.so"
+sys.path.insert(0, str(HERE / "qxext"))
+import _library  # noqa: E402  (the package's own finder, without importing the package)
 
 
 def find_library():
@@ -30,14 +23,11 @@ def find_library():
             sys.exit(f"QXEXT_LIBRARY names {path}, which does not exist")
         return path
     build = HERE.parent / "build"
-    name = library_file_name()
-    found = [p for p in [build / "bin" / name, *build.glob("*/bin/" + name)] if p.is_file()]
-    for path in sorted(found, key=lambda p: p.stat().st_mtime, reverse=True):
-        try:
-            ctypes.CDLL(str(path))  # a sanitizer build, for one, cannot be loaded on its own
-        except OSError:
-            continue
-        return path
+    name = _library.library_file_name()
+    # Newest first; a sanitizer build cannot be loaded without its runtime.
+    for path in _library.build_folder_candidates(build):
+        if not _library.needs_missing_sanitizer_runtime(path):
+            return path
     sys.exit(f"no loadable {name} in {build}/bin or {build}/*/bin: build the plug-in first (README.md), "
              "or set QXEXT_LIBRARY to its full path")
 
@@ -46,7 +36,7 @@ class BuildWithLibrary(build_py):
     def run(self):
         super().run()
         library = find_library()
-        target = Path(self.build_lib) / "qxext" / library_file_name()
+        target = Path(self.build_lib) / "qxext" / _library.library_file_name()
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(library, target)
 

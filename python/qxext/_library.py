@@ -6,6 +6,7 @@ whatever file of that name it finds first (the current directory on Windows).
 """
 
 import ctypes
+import mmap
 import os
 import sys
 import threading
@@ -29,9 +30,8 @@ def library_file_name():
     return "libQxExt.so"
 
 
-def _build_folder_candidates():
-    """Libraries in the checkout's build folders (build/bin, build/*/bin), newest first."""
-    build = _CHECKOUT_DIR / "build"
+def build_folder_candidates(build=_CHECKOUT_DIR / "build"):
+    """Libraries in a checkout's build folders (build/bin, build/*/bin), newest first."""
     name = library_file_name()
     found = [p for p in [build / "bin" / name, *sorted(build.glob("*/bin/" + name))] if p.is_file()]
     return sorted(found, key=lambda p: p.stat().st_mtime, reverse=True)
@@ -44,7 +44,7 @@ def candidate_paths():
     if explicit:
         return [Path(os.path.abspath(explicit))]
     installed = _PACKAGE_DIR / library_file_name()
-    return ([installed] if installed.is_file() else []) + _build_folder_candidates()
+    return ([installed] if installed.is_file() else []) + build_folder_candidates()
 
 
 class Plugin:
@@ -92,6 +92,20 @@ def plugin():
         return _plugin
 
 
+def needs_missing_sanitizer_runtime(path):
+    """True for a library built with AddressSanitizer when its runtime is not in the process:
+    loading it would end the process ("ASan runtime does not come first"), not fail."""
+    if sys.platform == "win32":
+        return False
+    try:
+        with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as data:
+            if data.find(b"libasan.so") < 0:
+                return False
+    except (OSError, ValueError):
+        return False
+    return not hasattr(ctypes.CDLL(None), "__asan_init")
+
+
 def _load():
     candidates = candidate_paths()
     if not candidates:
@@ -103,10 +117,13 @@ def _load():
         if not path.is_file():
             problems.append(f"{path}: no such file")
             continue
+        if needs_missing_sanitizer_runtime(path):
+            problems.append(f"{path}: built with AddressSanitizer, whose runtime must be preloaded "
+                            "(LD_PRELOAD=$(gcc -print-file-name=libasan.so))")
+            continue
         try:
             return Plugin(path)
         except (OSError, AttributeError) as error:
-            # A sanitizer build, for one, cannot be loaded into an interpreter without its runtime.
             problems.append(f"{path}: {error}")
     raise LibraryNotFoundError("cannot load the QxExt plug-in library:\n  " + "\n  ".join(problems))
 

@@ -247,3 +247,18 @@ def test_library_is_loaded_by_full_path_only(monkeypatch, tmp_path):
     if not candidates:
         pytest.skip("no library in this checkout's build folders")
     assert _library._load().path in candidates
+
+
+def test_a_sanitizer_build_is_passed_over_without_its_runtime(monkeypatch, tmp_path):
+    import ctypes
+    if hasattr(ctypes.CDLL(None), "__asan_init"):
+        pytest.skip("the sanitizer runtime is loaded")
+    # Loading such a library would end the process, so it must never be tried.
+    fake = tmp_path / "bin" / _library.library_file_name()
+    fake.parent.mkdir()
+    fake.write_bytes(b"\x7fELF....NEEDED libasan.so.8\x00")
+    assert _library.needs_missing_sanitizer_runtime(fake)
+    assert not _library.needs_missing_sanitizer_runtime(qxext.library_path())
+    monkeypatch.setenv("QXEXT_LIBRARY", str(fake))
+    with pytest.raises(qxext.LibraryNotFoundError, match="AddressSanitizer"):
+        _library._load()
