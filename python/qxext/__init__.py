@@ -11,7 +11,12 @@ structure's text is what the plug-in wrote into the output buffer, chunk after c
 
 The plug-in prints a few diagnostics on standard output (C level); they never reach the returned
 text, and while a plug-in call runs they are sent to standard error, so a script's own standard
-output stays clean. The plug-in's other diagnostics go to standard error as they always do.
+output stays clean (a thread that writes to file descriptor 1 during such a call writes to
+standard error too; on Windows the plug-in's own C runtime may keep its standard output). The
+plug-in's other diagnostics go to standard error as they always do.
+
+The plug-in is not reentrant: calls into it are serialised with a lock, and its Q-Chem input and
+concatenated-file readers keep state between calls, so read one such file at a time.
 
 Text is decoded as UTF-8 with errors="surrogateescape": text.encode("utf-8", "surrogateescape")
 gives back the plug-in's bytes exactly, whatever the file's encoding.
@@ -124,8 +129,11 @@ def _format_type(format, path):
     raise ValueError(f"no format named {format!r} (see qxext.formats())")
 
 
-def _message(buffer):
-    text = _decode(ctypes.string_at(buffer))
+def _message(buffer, size):
+    # The message is NUL-terminated inside the buffer; never read past its end.
+    raw = ctypes.string_at(buffer, size)
+    end = raw.find(b"\0")
+    text = _decode(raw if end < 0 else raw[:end])
     if text.startswith(" "):
         text = text[1:]
     return text.rstrip("\r\n")
@@ -194,7 +202,7 @@ class _Reader:
                     return
                 continue
             # -1: the message is in the output buffer; text already received is incomplete.
-            message = _message(buffer)
+            message = _message(buffer, self._buffer_size)
             chunks = []
             in_structure = False
             zeros = 0

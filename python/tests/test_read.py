@@ -60,6 +60,8 @@ def test_text_is_what_the_command_line_host_writes(style):
     for path in [WATER, *structure_files()]:
         run = subprocess.run([str(host), "--plugin", str(qxext.library_path()), "convert", "--to", style, str(path)],
                              capture_output=True)
+        if run.returncode == 2 and b"not available" in run.stderr:
+            pytest.skip(f"this command-line host refuses --to {style}")
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", qxext.ReadWarning)
             structures = list(qxext.read(path, to=style))
@@ -213,6 +215,8 @@ def test_closing_early_closes_the_handle(monkeypatch):
 
 def run_python(code):
     env = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"))
+    # Unbuffered, the interpreter would make C's standard output unbuffered too.
+    env.pop("PYTHONUNBUFFERED", None)
     env.setdefault("QXEXT_LIBRARY", str(qxext.library_path()))
     return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, check=True)
 
@@ -230,6 +234,8 @@ def test_reader_diagnostics_never_reach_the_text_or_standard_output():
     path = DATA / "stray_words.cif"
     texts = "".join(s.text for s in read_all(path))
     assert "DEBUG" not in texts
+    # Into a pipe C's standard output is fully buffered: what the reader printed must still leave
+    # through standard error, not at exit through standard output.
     done = run_python(f"import qxext\nfor s in qxext.read({str(path)!r}):\n    print(s.text, end='')\n")
     assert done.stdout == texts
     assert "DEBUG:" in done.stderr
