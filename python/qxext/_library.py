@@ -44,7 +44,11 @@ def candidate_paths():
     if explicit:
         return [Path(os.path.abspath(explicit))]
     installed = _PACKAGE_DIR / library_file_name()
-    return ([installed] if installed.is_file() else []) + build_folder_candidates()
+    candidates = [installed] if installed.is_file() else []
+    # Build folders only of a checkout, never near an installed copy of the package.
+    if (_CHECKOUT_DIR / "CMakeLists.txt").is_file() and (_CHECKOUT_DIR / "python" / "qxext").is_dir():
+        candidates += build_folder_candidates()
+    return candidates
 
 
 class Plugin:

@@ -87,7 +87,7 @@ def test_mol2_and_sdf_text_reads_back_to_the_same_atoms(style, tmp_path):
 def big_xyz(tmp_path):
     path = tmp_path / "chain.xyz"
     rows = [f"C {0.5 * i:.3f} {0.25 * (i % 7):.3f} {-0.125 * (i % 5):.3f}" for i in range(300)]
-    path.write_text(f"300\na chain long enough for many chunks\n" + "\n".join(rows) + "\n")
+    path.write_text("300\na chain long enough for many chunks\n" + "\n".join(rows) + "\n")
     return path
 
 
