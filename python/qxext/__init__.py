@@ -1,0 +1,341 @@
+"""Read chemistry files through the QxExt plug-in.
+
+    import qxext
+    for s in qxext.read("water.xyz", to="sdf"):
+        print(s.name, s.text)
+
+The package loads the built plug-in library with ctypes (from QXEXT_LIBRARY, else the copy
+installed with the package, else the checkout's build folders) and drives its exports as the
+host program does: open a file, call GenericRead until the file is exhausted, close it. Each
+structure's text is what the plug-in wrote into the output buffer, chunk after chunk.
+
+The plug-in prints a few diagnostics on standard output (C level); they never reach the returned
+text, and while a plug-in call runs they are sent to standard error, so a script's own standard
+output stays clean (a thread that writes to file descriptor 1 during such a call writes to
+standard error too; on Windows the plug-in's own C runtime may keep its standard output). The
+plug-in's other diagnostics go to standard error as they always do.
+
+The plug-in is not reentrant: calls into it are serialised with a lock, and its Q-Chem input and
+concatenated-file readers keep state between calls, so read one such file at a time.
+
+Text is decoded as UTF-8 with errors="surrogateescape": text.encode("utf-8", "surrogateescape")
+gives back the plug-in's bytes exactly, whatever the file's encoding.
+"""
+
+import os
+import warnings
+from pathlib import Path
+from typing import NamedTuple, Optional
+
+import ctypes
+
+from . import _library
+from ._library import LibraryNotFoundError
+from ._native import parse_native
+
+__all__ = ["Format", "Structure", "ReadError", "ReadWarning", "LibraryNotFoundError", "formats", "file_type",
+           "read", "to_rdkit", "to_ase", "library_path"]
+
+OUTPUT_STYLES = {"native": 0, "mol2": 1, "sdf": 2}
+MINIMUM_BUFFER_SIZE = 768
+MAXIMUM_BUFFER_SIZE = 1 << 30
+_NAME_SIZE = 256
+# A reader that fails without moving on would fail for ever.
+_FAILURES_BEFORE_GIVING_UP = 20
+_ENCODING = ("utf-8", "surrogateescape")
+
+
+class Format(NamedTuple):
+    """A row of the plug-in's format table."""
+    extension: str
+    type: int
+    description: str
+
+
+class Structure(NamedTuple):
+    """One structure of a file: its name, its text in the chosen output style, its number in the
+    file (counted from 1, as the plug-in counts structures) and, for a structure that failed,
+    the plug-in's message in error (text is then empty)."""
+    name: str
+    text: str
+    index: int
+    error: Optional[str] = None
+
+
+class ReadError(Exception):
+    """A structure failed and strict=True was asked for; message is the plug-in's text."""
+
+    def __init__(self, path, index, message):
+        super().__init__(f"{os.fspath(path)}: structure {index}: {message}")
+        self.path = path
+        self.index = index
+        self.message = message
+
+
+class ReadWarning(UserWarning):
+    """Reading a file stopped early (many failures in a row)."""
+
+
+def library_path():
+    """The full path of the plug-in library in use."""
+    return _library.plugin().path
+
+
+def _decode(data):
+    return data.decode(*_ENCODING)
+
+
+def formats():
+    """The plug-in's format table: Format(extension, type, description) per row, in table order."""
+    p = _library.plugin()
+    extension = ctypes.c_char_p()
+    description = ctypes.c_char_p()
+    rows = []
+    while _library.call(p.known_extensions, len(rows), ctypes.byref(extension), ctypes.byref(description)) == 1:
+        ext = _decode(extension.value or b"")
+        # The type of a row is what GenericType answers for a name with that extension.
+        kind = _library.call(p.type, b"x." + (extension.value or b""))
+        rows.append(Format(ext, kind, _decode(description.value or b"")))
+    return rows
+
+
+def file_type(path):
+    """The FormatType the plug-in gives a file name by its extension (1..13), or 0. Only the
+    name is looked at: the file need not exist."""
+    return _library.call(_library.plugin().type, os.fsencode(path))
+
+
+def _format_type(format, path):
+    """The type number for format (None: by the file's name)."""
+    if format is None:
+        # As the command-line host does: mol2 and SDF files by their usual extensions.
+        suffix = Path(os.fsdecode(path)).suffix
+        return {".mol2": 2, ".sdf": 10, ".mol": 10}.get(suffix, 0)
+    if isinstance(format, bool):
+        raise TypeError("format must be a type number or a format name")
+    if isinstance(format, int):
+        # Types the table does not serve (14..99) open and fail at the first read, as for the host.
+        if not 1 <= format <= 99:
+            raise ValueError(f"format type {format} is outside 1..99")
+        return format
+    if not isinstance(format, str):
+        raise TypeError("format must be a type number or a format name")
+    aliases = {"mol2": 2, "sdf": 10, "mol": 10}
+    if format in aliases:
+        return aliases[format]
+    for row in formats():
+        if row.extension == format:
+            return row.type
+    raise ValueError(f"no format named {format!r} (see qxext.formats())")
+
+
+def _message(buffer, size):
+    # The message is NUL-terminated inside the buffer; never read past its end.
+    raw = ctypes.string_at(buffer, size)
+    end = raw.find(b"\0")
+    text = _decode(raw if end < 0 else raw[:end])
+    if text.startswith(" "):
+        text = text[1:]
+    return text.rstrip("\r\n")
+
+
+class _Reader:
+    """The iterator read() returns; it owns the plug-in handle until it is exhausted or closed."""
+
+    def __init__(self, path, style, option, format_type, buffer_size, strict):
+        self._plugin = _library.plugin()
+        self._path = path
+        self._strict = strict
+        mode = style * 1000 + option * 100 + format_type
+        self._handle = _library.call(self._plugin.open2, os.fsencode(path), mode)
+        if not self._handle:
+            if not os.path.exists(path):
+                raise FileNotFoundError(2, "No such file", os.fspath(path))
+            if format_type == 0 and file_type(path) == 0:
+                raise ValueError(f"{os.fspath(path)}: the extension names no known format "
+                                 "(see qxext.formats(), or pass format=)")
+            raise OSError(f"{os.fspath(path)}: the plug-in cannot open the file")
+        self._buffer_size = buffer_size
+        self._generator = self._structures()
+
+    def _structures(self):
+        p = self._plugin
+        buffer = ctypes.create_string_buffer(self._buffer_size)
+        name = ctypes.create_string_buffer(_NAME_SIZE)
+        # The name buffer starts with the file's base name, as the host gives it (the archive
+        # reader keeps it for its first structure).
+        base = Path(os.fsdecode(self._path)).name
+        stem = base.rsplit(".", 1)[0] if "." in base[1:] else base
+        name.value = os.fsencode(stem)[:_NAME_SIZE - 1]
+
+        structure = 0        # structures begun
+        in_structure = False
+        zeros = 0            # zeros in a row outside a structure
+        failures = 0         # failures in a row
+        chunks = []
+        while True:
+            if not in_structure:
+                structure += 1
+            n = _library.call(p.read, self._handle, buffer, self._buffer_size, name, _NAME_SIZE)
+            if n > 0:
+                if n >= self._buffer_size:
+                    raise RuntimeError(f"the plug-in returned a chunk of {n} bytes for a buffer of "
+                                       f"{self._buffer_size}")
+                in_structure = True
+                zeros = 0
+                failures = 0
+                chunks.append(ctypes.string_at(buffer, n))
+                continue
+            if n == 0:
+                if in_structure:
+                    in_structure = False
+                    zeros = 1
+                    text = _decode(b"".join(chunks))
+                    chunks = []
+                    yield Structure(_decode(name.value), text, structure)
+                    continue
+                structure -= 1  # no structure began
+                zeros += 1
+                # A structure completed by a call without text answers a second 0 before the
+                # next one begins; three in a row only come from the end of the file.
+                if zeros >= 3 or structure == 0:
+                    return
+                continue
+            # -1: the message is in the output buffer; text already received is incomplete.
+            message = _message(buffer, self._buffer_size)
+            chunks = []
+            in_structure = False
+            zeros = 0
+            failures += 1
+            if self._strict:
+                raise ReadError(self._path, structure, message)
+            yield Structure(_decode(name.value), "", structure, message)
+            if failures >= _FAILURES_BEFORE_GIVING_UP:
+                warnings.warn(f"{os.fspath(self._path)}: giving up after {failures} failures in a row",
+                              ReadWarning, stacklevel=3)
+                return
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        if self._handle is None:
+            raise StopIteration
+        try:
+            return next(self._generator)
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        """Closes the file; further iteration yields nothing."""
+        handle, self._handle = getattr(self, "_handle", None), None
+        if handle:
+            self._generator.close()
+            _library.call(self._plugin.close, handle)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:
+            pass
+
+
+def read(path, to="native", format=None, option=0, buffer_size=65536, strict=False):
+    """The structures of a file, as an iterator of Structure(name, text, index, error).
+
+    to: "native" (the host's input text), "mol2" or "sdf" (one record, without the "$$$$"
+    separator). format: None (by the file's extension; *.mol2, *.sdf and *.mol are read as mol2
+    and SDF), a type number, an extension of the table, or "mol2", "sdf", "mol". option: the open
+    option 0..9 (1: a concatenated file gives one structure per section). buffer_size: the
+    output buffer handed to the plug-in, at least 768 bytes; the text does not depend on it.
+
+    A structure that fails yields a Structure whose error holds the plug-in's message, and
+    reading goes on with the next one (after 20 failures in a row it stops with a ReadWarning);
+    with strict=True the first failure raises ReadError instead. A file that cannot be opened
+    raises at once. The iterator closes the file when exhausted; close it early with close()
+    or a with block.
+    """
+    if to not in OUTPUT_STYLES:
+        raise ValueError(f"to must be one of {', '.join(OUTPUT_STYLES)}, not {to!r}")
+    if isinstance(option, bool) or not isinstance(option, int) or not 0 <= option <= 9:
+        raise ValueError("option must be a number 0..9")
+    if isinstance(buffer_size, bool) or not isinstance(buffer_size, int) or not (
+            MINIMUM_BUFFER_SIZE <= buffer_size <= MAXIMUM_BUFFER_SIZE):
+        raise ValueError(f"buffer_size must be a number of bytes from {MINIMUM_BUFFER_SIZE} to {MAXIMUM_BUFFER_SIZE}")
+    return _Reader(path, OUTPUT_STYLES[to], option, _format_type(format, path), buffer_size, strict)
+
+
+def _require(module, purpose):
+    import importlib
+    try:
+        return importlib.import_module(module)
+    except ImportError as error:
+        raise ImportError(f"qxext.{purpose} needs the {module.split('.')[0]} package, which cannot be "
+                          f"imported here ({error}); install it (Debian: python3-{module.split('.')[0]})") from error
+
+
+def to_rdkit(path, sanitize=True, removeHs=True, **kw):
+    """The structures of a file as RDKit molecules, read through the plug-in's SDF text.
+
+    sanitize and removeHs are passed on to RDKit's mol-block parser; the other keywords are
+    those of read() (format, option, buffer_size, strict). A structure that fails in the
+    plug-in or in RDKit gives None in its place (as RDKit's own suppliers do), unless strict
+    is true: then a plug-in failure raises ReadError and an RDKit failure ValueError.
+    """
+    Chem = _require("rdkit.Chem", "to_rdkit")
+    if "to" in kw:
+        raise TypeError("to_rdkit always reads the SDF text; 'to' cannot be given")
+    strict = kw.get("strict", False)
+    molecules = []
+    with read(path, to="sdf", **kw) as structures:
+        for s in structures:
+            if s.error is not None:
+                molecules.append(None)
+                continue
+            mol = Chem.MolFromMolBlock(s.text, sanitize=sanitize, removeHs=removeHs)
+            if mol is None and strict:
+                raise ValueError(f"{os.fspath(path)}: structure {s.index}: RDKit cannot read the SDF text")
+            molecules.append(mol)
+    return molecules
+
+
+def to_ase(path, **kw):
+    """The structures of a file as ase.Atoms, read through the plug-in's native text.
+
+    Elements and positions (ångström) come from the atom lines; a UNITCELL block gives the cell
+    vectors (a, b, c) and periodic boundaries. info holds name, charge and multiplicity, and with
+    a cell its origin, space group and symmetry operators when present. The keywords are those
+    of read() (format, option, buffer_size, strict); a structure that fails gives None in its
+    place unless strict is true.
+    """
+    ase = _require("ase", "to_ase")
+    if "to" in kw:
+        raise TypeError("to_ase always reads the native text; 'to' cannot be given")
+    result = []
+    with read(path, to="native", **kw) as structures:
+        for s in structures:
+            if s.error is not None:
+                result.append(None)
+                continue
+            native = parse_native(s.text)
+            info = {"name": s.name, "charge": native.charge, "multiplicity": native.multiplicity}
+            atoms = ase.Atoms(numbers=native.numbers, positions=native.positions)
+            if native.cell is not None:
+                atoms.set_cell(native.cell.vectors)
+                atoms.set_pbc(True)
+                info["cell_origin"] = native.cell.origin
+                if native.cell.space_group is not None:
+                    info["spacegroup"] = native.cell.space_group
+                if native.cell.symmetry_operators:
+                    info["symmetry_operators"] = native.cell.symmetry_operators
+            atoms.info.update(info)
+            result.append(atoms)
+    return result

@@ -1,0 +1,203 @@
+"""Finding and loading the plug-in library, and calling it without letting its standard output
+through.
+
+The library is always loaded by its full path: a bare name would let the dynamic loader pick up
+whatever file of that name it finds first (the current directory on Windows).
+"""
+
+import ctypes
+import mmap
+import os
+import sys
+import threading
+from pathlib import Path
+
+_PACKAGE_DIR = Path(__file__).resolve().parent
+# python/qxext/ sits two levels below the checkout's root, whose build folders hold the library.
+_CHECKOUT_DIR = _PACKAGE_DIR.parent.parent
+
+
+class LibraryNotFoundError(OSError):
+    """The plug-in library could not be found or loaded."""
+
+
+def library_file_name():
+    """The plug-in's file name on this platform."""
+    if sys.platform == "win32":
+        return "QxExt.dll"
+    if sys.platform == "darwin":
+        return "libQxExt.dylib"
+    return "libQxExt.so"
+
+
+def build_folder_candidates(build=_CHECKOUT_DIR / "build"):
+    """Libraries in a checkout's build folders (build/bin, build/*/bin), newest first."""
+    name = library_file_name()
+    found = [p for p in [build / "bin" / name, *sorted(build.glob("*/bin/" + name))] if p.is_file()]
+    return sorted(found, key=lambda p: p.stat().st_mtime, reverse=True)
+
+
+def candidate_paths():
+    """Where the library is looked for, in order: QXEXT_LIBRARY alone when it is set; else the
+    copy installed inside the package, then the checkout's build folders."""
+    explicit = os.environ.get("QXEXT_LIBRARY")
+    if explicit:
+        return [Path(os.path.abspath(explicit))]
+    installed = _PACKAGE_DIR / library_file_name()
+    candidates = [installed] if installed.is_file() else []
+    # Build folders only of a checkout, never near an installed copy of the package.
+    if (_CHECKOUT_DIR / "CMakeLists.txt").is_file() and (_CHECKOUT_DIR / "python" / "qxext").is_dir():
+        candidates += build_folder_candidates()
+    return candidates
+
+
+class Plugin:
+    """The loaded library with the seven exports declared."""
+
+    def __init__(self, path):
+        self.path = Path(path)
+        # CDLL: every export uses the C calling convention (cdecl), also on Windows.
+        self.dll = ctypes.CDLL(str(self.path))
+        d = self.dll
+        c_char_pp = ctypes.POINTER(ctypes.c_char_p)
+        self.known_extensions = d.GenericKnownExtensions
+        self.known_extensions.argtypes = [ctypes.c_int, c_char_pp, c_char_pp]
+        self.known_extensions.restype = ctypes.c_int
+        self.type = d.GenericType
+        self.type.argtypes = [ctypes.c_char_p]
+        self.type.restype = ctypes.c_int
+        self.open = d.GenericOpen
+        self.open.argtypes = [ctypes.c_char_p]
+        self.open.restype = ctypes.c_void_p
+        self.open2 = d.GenericOpen2
+        self.open2.argtypes = [ctypes.c_char_p, ctypes.c_int]
+        self.open2.restype = ctypes.c_void_p
+        self.read = d.GenericRead
+        self.read.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        self.read.restype = ctypes.c_int
+        self.close = d.GenericClose
+        self.close.argtypes = [ctypes.c_void_p]
+        self.close.restype = None
+        self.dll_main = d.DllMain
+        self.dll_main.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        self.dll_main.restype = ctypes.c_int
+
+
+_plugin = None
+_load_lock = threading.Lock()
+
+
+def plugin():
+    """The plug-in, loaded on first use."""
+    global _plugin
+    with _load_lock:
+        if _plugin is None:
+            _plugin = _load()
+        return _plugin
+
+
+def needs_missing_sanitizer_runtime(path):
+    """True for a library built with AddressSanitizer when its runtime is not in the process:
+    loading it would end the process ("ASan runtime does not come first"), not fail."""
+    if sys.platform == "win32":
+        return False
+    try:
+        with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as data:
+            if data.find(b"libasan.so") < 0:
+                return False
+    except (OSError, ValueError):
+        return False
+    return not hasattr(ctypes.CDLL(None), "__asan_init")
+
+
+def _load():
+    candidates = candidate_paths()
+    if not candidates:
+        raise LibraryNotFoundError(
+            "the QxExt plug-in library was not found: build it (see README.md), install the package "
+            "from a checkout with the library built, or set QXEXT_LIBRARY to its full path")
+    problems = []
+    for path in candidates:
+        if not path.is_file():
+            problems.append(f"{path}: no such file")
+            continue
+        if needs_missing_sanitizer_runtime(path):
+            problems.append(f"{path}: built with AddressSanitizer, whose runtime must be preloaded "
+                            "(LD_PRELOAD=$(gcc -print-file-name=libasan.so))")
+            continue
+        try:
+            return Plugin(path)
+        except (OSError, AttributeError) as error:
+            problems.append(f"{path}: {error}")
+    raise LibraryNotFoundError("cannot load the QxExt plug-in library:\n  " + "\n  ".join(problems))
+
+
+# The plug-in keeps module-wide state without locks and expects calls from one thread at a time.
+call_lock = threading.RLock()
+
+
+def _c_runtime():
+    """The C library whose stdout buffer the plug-in writes into, when it is shared with us."""
+    if sys.platform == "win32":
+        return None  # the plug-in may carry its own C runtime; it flushes what it prints
+    try:
+        libc = ctypes.CDLL(None)
+        libc.fflush.argtypes = [ctypes.c_void_p]
+        libc.fflush.restype = ctypes.c_int
+        return libc
+    except (OSError, AttributeError):
+        return None
+
+
+_libc = _c_runtime()
+
+
+def _flush_c_streams():
+    if _libc is not None:
+        _libc.fflush(None)
+
+
+class diverted_stdout:
+    """While a plug-in call runs, file descriptor 1 points at standard error.
+
+    The plug-in prints a few diagnostics with C stdio on standard output (the CIF reader's
+    "DEBUG:" lines, two checkpoint warnings). The text Python returns comes only from the
+    output buffer, so they can never get into it; but a script that writes its results to
+    standard output (python convert.py > out.sdf) would find them in its file. So they go to
+    standard error, as the command-line host sends them. Python's and C's stdout buffers are
+    flushed before the switch, so earlier output still reaches the real standard output, and
+    C's again before switching back, so nothing the plug-in printed is left behind.
+    """
+
+    def __enter__(self):
+        self._saved = None
+        try:
+            if sys.stdout is not None:
+                sys.stdout.flush()
+        except (OSError, ValueError):
+            pass
+        _flush_c_streams()
+        try:
+            self._saved = os.dup(1)
+        except OSError:
+            return self  # no standard output to protect
+        try:
+            os.dup2(2, 1)
+        except OSError:
+            os.close(self._saved)
+            self._saved = None
+        return self
+
+    def __exit__(self, *exc):
+        _flush_c_streams()
+        if self._saved is not None:
+            os.dup2(self._saved, 1)
+            os.close(self._saved)
+            self._saved = None
+        return False
+
+
+def call(function, *args):
+    """Calls an export under the lock, with standard output diverted."""
+    with call_lock, diverted_stdout():
+        return function(*args)

@@ -1,0 +1,82 @@
+"""What to_ase needs from the host's native input text: the charge line, the atom lines before
+ENDCART and the UNITCELL block."""
+
+from typing import List, NamedTuple, Optional, Tuple
+
+Vector = Tuple[float, float, float]
+
+
+class NativeCell(NamedTuple):
+    origin: Vector
+    vectors: List[Vector]          # a, b, c in ångström
+    space_group: Optional[str]
+    symmetry_operators: List[str]
+
+
+class NativeStructure(NamedTuple):
+    charge: int
+    multiplicity: int
+    numbers: List[int]
+    positions: List[Vector]
+    cell: Optional[NativeCell]
+
+
+def _atom_line(line):
+    """(atomic number, (x, y, z)) of an atom line "%2d %13.9f %13.9f %13.9f", else None."""
+    fields = line.split()
+    if len(fields) != 4:
+        return None
+    try:
+        return int(fields[0]), (float(fields[1]), float(fields[2]), float(fields[3]))
+    except ValueError:
+        return None
+
+
+def _vector(line):
+    fields = line.split()
+    if len(fields) != 3:
+        raise ValueError(f"not a cell vector line: {line!r}")
+    return float(fields[0]), float(fields[1]), float(fields[2])
+
+
+def parse_native(text):
+    """The atoms, charge, multiplicity and cell of one structure's native text."""
+    lines = [line.rstrip("\r") for line in text.split("\n")]
+    # The keyword line, the title and the charge line come first; the title may read anything,
+    # so the search for the end of the atoms begins after it.
+    try:
+        end = lines.index("ENDCART", 3)
+    except ValueError:
+        raise ValueError("the native text has no ENDCART line") from None
+    first = end
+    while first > 2 and _atom_line(lines[first - 1]) is not None:
+        first -= 1
+    atoms = [_atom_line(line) for line in lines[first:end]]
+    charge_fields = lines[first - 1].split()
+    if len(charge_fields) != 2:
+        raise ValueError(f"no charge line before the atoms: {lines[first - 1]!r}")
+    charge, multiplicity = int(charge_fields[0]), int(charge_fields[1])
+
+    # Notes and labels never hold a bare UNITCELL line: note lines begin with a blank and labels
+    # are quoted.
+    cell = None
+    try:
+        start = lines.index("UNITCELL", end + 1)
+    except ValueError:
+        start = -1
+    if start >= 0:
+        try:
+            close = lines.index("ENDUNITCELL", start + 1)
+        except ValueError:
+            raise ValueError("the UNITCELL block has no ENDUNITCELL line") from None
+        block = lines[start + 1:close]
+        if len(block) < 7:
+            raise ValueError("the UNITCELL block is shorter than its four vectors and three extents")
+        origin = _vector(block[0])
+        vectors = [_vector(line) for line in block[1:4]]
+        texts = [line for line in block[7:] if line.strip()]
+        # " %s" with the space group, then the symmetry operators one per line.
+        space_group = texts[0].strip() if texts else None
+        operators = [line.strip() for line in texts[1:]]
+        cell = NativeCell(origin, vectors, space_group, operators)
+    return NativeStructure(charge, multiplicity, [a[0] for a in atoms], [a[1] for a in atoms], cell)

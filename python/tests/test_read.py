@@ -1,0 +1,270 @@
+"""The package as a client of the plug-in's exports: the format table, the read loop, error
+records, buffer sizes and what reaches standard output."""
+
+import os
+import subprocess
+import sys
+import warnings
+from pathlib import Path
+
+import pytest
+
+import qxext
+from qxext import _library
+from qxext._native import parse_native
+from support import flat, CHECKOUT, DATA, WATER, cli, read_all, require_style, structure_files, xyz_atoms
+
+STYLES = ["native", "mol2", "sdf"]
+
+
+def test_format_table_rows_and_types():
+    rows = qxext.formats()
+    assert len(rows) == 20
+    assert rows[0] == qxext.Format("cvlist", 1, "cvlist")
+    # A row with an empty description reports the first description of its type.
+    assert rows[2] == qxext.Format("sybyl", 2, "sybyl mol2")
+    assert rows[4] == qxext.Format("cif", 4, "CIF formated file")
+    assert rows[19] == qxext.Format("fchk", 13, "Gaussian checkpoint")
+    assert [r.type for r in rows] == [1, 2, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 9, 10, 11, 11, 12, 12, 12, 13]
+
+
+@pytest.mark.parametrize("name, expected", [
+    ("c:\\data\\water.xyz", 6),
+    ("water.XYZ", 0),           # extensions are compared exactly
+    ("water.mol2", 0),
+    ("water.mol2_", 2),
+    ("abxyz", 6),               # no dot: the text after the second character
+    ("/home/a.b/water", 0),     # a dot in a folder name is no extension
+    (Path("dir") / "water.cif", 4),
+])
+def test_file_type_by_name(name, expected):
+    assert qxext.file_type(name) == expected
+
+
+def test_native_text_holds_the_file_atoms():
+    structures = list(qxext.read(WATER))
+    assert [(s.index, s.name, s.error) for s in structures] == [(1, "water", None), (2, "second water", None)]
+    for s, (numbers, positions) in zip(structures, xyz_atoms(WATER)):
+        assert s.text.startswith(" SOPT MMFF\n" + s.name + "\n0 1\n")
+        native = parse_native(s.text)
+        assert native.numbers == numbers
+        assert flat(native.positions) == pytest.approx(flat(positions), abs=1e-9)
+
+
+@pytest.mark.parametrize("style", STYLES)
+def test_text_is_what_the_command_line_host_writes(style):
+    require_style(style)
+    host = cli()
+    if host is None:
+        pytest.skip("the qxext command-line host is not next to the library")
+    for path in [WATER, *structure_files()]:
+        run = subprocess.run([str(host), "--plugin", str(qxext.library_path()), "convert", "--to", style, str(path)],
+                             capture_output=True)
+        if run.returncode == 2 and b"not available" in run.stderr:
+            pytest.skip(f"this command-line host refuses --to {style}")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", qxext.ReadWarning)
+            structures = list(qxext.read(path, to=style))
+        separator = "$$$$\n" if style == "sdf" else ""
+        expected = "".join(s.text + separator for s in structures if s.error is None)
+        assert expected.encode("utf-8", "surrogateescape") == run.stdout, path
+        assert (run.returncode == 0) == all(s.error is None for s in structures), path
+
+
+@pytest.mark.parametrize("style", ["mol2", "sdf"])
+def test_mol2_and_sdf_text_reads_back_to_the_same_atoms(style, tmp_path):
+    require_style(style)
+    copy = tmp_path / ("water." + style)
+    copy.write_text("".join(s.text + ("$$$$\n" if style == "sdf" else "") for s in qxext.read(WATER, to=style)))
+    again = read_all(copy)
+    assert len(again) == 2
+    for s, (numbers, positions) in zip(again, xyz_atoms(WATER)):
+        native = parse_native(s.text)
+        assert native.numbers == numbers
+        assert flat(native.positions) == pytest.approx(flat(positions), abs=1e-4)  # mol2 and SDF keep 4 decimals
+
+
+def big_xyz(tmp_path):
+    path = tmp_path / "chain.xyz"
+    rows = [f"C {0.5 * i:.3f} {0.25 * (i % 7):.3f} {-0.125 * (i % 5):.3f}" for i in range(300)]
+    path.write_text("300\na chain long enough for many chunks\n" + "\n".join(rows) + "\n")
+    return path
+
+
+def records(path, **kw):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qxext.ReadWarning)
+        # A reader's message may be cut to fit a small buffer; the rest never depends on its size.
+        return [(s.index, s.name, s.text, s.error is None) for s in qxext.read(path, **kw)]
+
+
+@pytest.mark.parametrize("style", STYLES)
+def test_text_does_not_depend_on_the_buffer_size(style, tmp_path):
+    require_style(style)
+    big = big_xyz(tmp_path)
+    whole = records(big, to=style)
+    assert len(whole[0][2]) > 3 * 768
+    for size in range(768, 1300, 7):
+        assert records(big, to=style, buffer_size=size) == whole, size
+    for path in [WATER, *structure_files()]:
+        whole = records(path, to=style)
+        for size in (768, 769, 1000, 4096):
+            assert records(path, to=style, buffer_size=size) == whole, (path, size)
+
+
+@pytest.mark.parametrize("kw, error", [
+    ({"buffer_size": 767}, ValueError),
+    ({"buffer_size": 2 ** 31}, ValueError),
+    ({"to": "pdb"}, ValueError),
+    ({"option": 10}, ValueError),
+    ({"format": "pdb"}, ValueError),
+    ({"format": 0}, ValueError),
+    ({"format": 2.0}, TypeError),
+])
+def test_bad_arguments_are_refused_before_the_plug_in_sees_them(kw, error):
+    with pytest.raises(error):
+        qxext.read(WATER, **kw)
+
+
+def test_files_that_cannot_be_opened_raise(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        qxext.read(tmp_path / "absent.xyz")
+    unknown = tmp_path / "water.dat"
+    unknown.write_text(WATER.read_text())
+    with pytest.raises(ValueError, match="no known format"):
+        qxext.read(unknown)
+    # With a type the name is not looked at.
+    assert len(list(qxext.read(unknown, format="xyz"))) == 2
+    assert len(list(qxext.read(unknown, format=6))) == 2
+
+
+def test_an_empty_file_gives_one_error_record(tmp_path):
+    empty = tmp_path / "empty.xyz"
+    empty.write_text("")
+    message = "No structures found in 'xyz format (4/5 column)' file"
+    assert list(qxext.read(empty)) == [qxext.Structure("Molecule 1", "", 1, message)]
+    with pytest.raises(qxext.ReadError) as raised:
+        list(qxext.read(empty, strict=True))
+    assert (raised.value.message, raised.value.index) == (message, 1)
+
+
+def test_a_reader_that_keeps_failing_is_given_up():
+    # Type 14 opens but no reader serves it: every call fails the same way.
+    with pytest.warns(qxext.ReadWarning, match="giving up after 20 failures in a row"):
+        structures = list(qxext.read(WATER, format=14))
+    assert [s.index for s in structures] == list(range(1, 21))
+    assert {s.error for s in structures} == {"Bad input type 14 (XXX file format) in QxExt"}
+    assert {s.text for s in structures} == {""}
+
+
+class ScriptedPlugin:
+    """GenericRead answers from a script: a text is a chunk, 0 a zero, ("error", text) a -1."""
+
+    def __init__(self, answers):
+        self.answers = list(answers)
+        self.closed = False
+        self.path = Path("scripted")
+
+    def open2(self, path, mode):
+        return 1
+
+    def read(self, handle, buffer, size, name, name_size):
+        answer = self.answers.pop(0) if self.answers else 0
+        if isinstance(answer, tuple):
+            buffer.value = answer[1].encode()
+            return -1
+        if answer == 0:
+            return 0
+        buffer.value = answer.encode()
+        name.value = ("title of " + answer.split()[0]).encode()
+        return len(answer)
+
+    def close(self, handle):
+        self.closed = True
+
+    def type(self, path):
+        return 6
+
+
+@pytest.mark.parametrize("answers, expected", [
+    # Two structures, the second in two chunks, then the end of the file.
+    (["a\n", 0, "b1 ", "b2\n", 0, 0], [("a\n", 1, None), ("b1 b2\n", 2, None)]),
+    # A structure completed by a call without text answers a second 0; only a third means the end.
+    (["a\n", 0, 0, "b\n", 0, 0, 0], [("a\n", 1, None), ("b\n", 2, None)]),
+    # A failure in the middle of a file: reading goes on, and text of the failed structure is
+    # never handed out.
+    (["a\n", 0, "c1 ", (" error", " Problem [3] reading x format: bad row\n"), "d\n", 0, 0],
+     [("a\n", 1, None), ("", 2, "Problem [3] reading x format: bad row"), ("d\n", 3, None)]),
+])
+def test_read_loop_follows_the_protocol(monkeypatch, answers, expected):
+    plugin = ScriptedPlugin(answers)
+    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+    got = [(s.text, s.index, s.error) for s in qxext.read("scripted.xyz")]
+    assert got == expected
+    assert plugin.closed
+
+
+def test_closing_early_closes_the_handle(monkeypatch):
+    plugin = ScriptedPlugin(["a\n", 0, "b\n", 0, 0])
+    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+    with qxext.read("scripted.xyz") as structures:
+        assert next(structures).text == "a\n"
+    assert plugin.closed
+    assert list(structures) == []
+
+
+def run_python(code):
+    env = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"))
+    # Unbuffered, the interpreter would make C's standard output unbuffered too.
+    env.pop("PYTHONUNBUFFERED", None)
+    env.setdefault("QXEXT_LIBRARY", str(qxext.library_path()))
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, check=True)
+
+
+def test_plug_in_standard_output_goes_to_standard_error():
+    # DllMain prints a line on C's standard output for an unknown notification.
+    done = run_python("import qxext\nfrom qxext import _library\nprint('before', flush=True)\n"
+                      "_library.call(_library.plugin().dll_main, None, 7, None)\nprint('after')\n")
+    assert done.stdout == "before\nafter\n"
+    assert "DEBUG: ?? 7" in done.stderr
+
+
+def test_reader_diagnostics_never_reach_the_text_or_standard_output():
+    # Words outside any item make the CIF reader print "DEBUG:" lines on standard output.
+    path = DATA / "stray_words.cif"
+    texts = "".join(s.text for s in read_all(path))
+    assert "DEBUG" not in texts
+    # Into a pipe C's standard output is fully buffered: what the reader printed must still leave
+    # through standard error, not at exit through standard output.
+    done = run_python(f"import qxext\nfor s in qxext.read({str(path)!r}):\n    print(s.text, end='')\n")
+    assert done.stdout == texts
+    assert "DEBUG:" in done.stderr
+
+
+def test_library_is_loaded_by_full_path_only(monkeypatch, tmp_path):
+    monkeypatch.chdir(tmp_path)
+    monkeypatch.setenv("QXEXT_LIBRARY", _library.library_file_name())
+    assert _library.candidate_paths() == [tmp_path / _library.library_file_name()]
+    with pytest.raises(qxext.LibraryNotFoundError, match="no such file"):
+        _library._load()
+    monkeypatch.delenv("QXEXT_LIBRARY")
+    candidates = _library.candidate_paths()
+    assert all(p.is_absolute() for p in candidates)
+    if not candidates:
+        pytest.skip("no library in this checkout's build folders")
+    assert _library._load().path in candidates
+
+
+def test_a_sanitizer_build_is_passed_over_without_its_runtime(monkeypatch, tmp_path):
+    import ctypes
+    if hasattr(ctypes.CDLL(None), "__asan_init"):
+        pytest.skip("the sanitizer runtime is loaded")
+    # Loading such a library would end the process, so it must never be tried.
+    fake = tmp_path / "bin" / _library.library_file_name()
+    fake.parent.mkdir()
+    fake.write_bytes(b"\x7fELF....NEEDED libasan.so.8\x00")
+    assert _library.needs_missing_sanitizer_runtime(fake)
+    assert not _library.needs_missing_sanitizer_runtime(qxext.library_path())
+    monkeypatch.setenv("QXEXT_LIBRARY", str(fake))
+    with pytest.raises(qxext.LibraryNotFoundError, match="AddressSanitizer"):
+        _library._load()
