@@ -111,6 +111,8 @@ private:
     std::int64_t remainingBytes() const noexcept;
     bool fileCanHold(std::int64_t values) const noexcept;
     void dropRestOfLine();
+    int reserveShellsInFile(int n);
+    int reservePrimitivesInFile(int n);
 
     template <class Store>
     void readInts(std::int64_t count, Store store);
@@ -172,6 +174,19 @@ bool SectionScanner::fileCanHold(std::int64_t values) const noexcept {
     const std::int64_t left = remainingBytes();
     if (left < 0 || values <= 0) return true;
     return values <= (left + 1) / 2;
+}
+
+// Shells and primitives are listed value by value in the sections that follow their counts: a
+// count the rest of the file cannot hold is refused as storage that cannot be had, before the
+// arrays are made (an out-of-range count keeps its own code).
+int SectionScanner::reserveShellsInFile(int n) {
+    if (n >= 1 && n <= kMaxCheckpointShells && !fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating space for shells\n");
+    return reserveShells(d_, n);
+}
+
+int SectionScanner::reservePrimitivesInFile(int n) {
+    if (n >= 1 && n <= kMaxPrimitives && !fileCanHold(n)) return failWith(kCheckpointStorage, "Error gaussians in G-Loader\n");
+    return reservePrimitives(d_, n);
 }
 
 void SectionScanner::dropRestOfLine() {
@@ -324,13 +339,13 @@ int SectionScanner::scanLine() {
     }
     if (contains(line_, "Number of contracted shells")) {
         if ((rc = headerInt(6, 308, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
     }
     if (contains(line_, "Highest angular momentum") && (rc = headerInt(5, 309, ignored)) != 0) return fail(rc);
     if (contains(line_, "Largest degree of contraction") && (rc = headerInt(6, 310, ignored)) != 0) return fail(rc);
     if (contains(line_, "Number of primitive shells")) {
         if ((rc = headerInt(6, 311, d_.nPrimitives)) != 0) return fail(rc);
-        if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+        if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
         primitivesSet_ = true;
     }
     if (contains(line_, "SCF Energy")) {
@@ -388,29 +403,29 @@ int SectionScanner::scanLine() {
     }
     if (contains(line_, "Shell types")) {
         if ((rc = headerInt(5, 318, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
         readInts(d_.nShells, [&](std::int64_t i, int v) { d_.shellTypes[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "Number of primitives per shell")) {
         if ((rc = headerInt(8, 319, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
         readInts(d_.nShells, [&](std::int64_t i, int v) { d_.primitivesPerShell[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "Shell to atom map")) {
         if ((rc = headerInt(7, 320, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
         readInts(d_.nShells, [&](std::int64_t i, int v) { d_.shellAtoms[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "Primitive exponents")) {
         if ((rc = headerInt(5, 321, d_.nPrimitives)) != 0) return fail(rc);
-        if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+        if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
         primitivesSet_ = true;
         readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.exponents[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "P(S=P) Contraction coefficients")) {
         if (!primitivesSet_) {
             if ((rc = headerInt(6, 322, d_.nPrimitives)) != 0) return fail(rc);
-            if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+            if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
             primitivesSet_ = true;
         }
         readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.coefP[static_cast<std::size_t>(i)] = v; });
@@ -419,7 +434,7 @@ int SectionScanner::scanLine() {
     if (contains(line_, "Contraction coefficients")) {
         if (!primitivesSet_) {
             if ((rc = headerInt(5, 323, d_.nPrimitives)) != 0) return fail(rc);
-            if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+            if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
             primitivesSet_ = true;
         }
         readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.coefS[static_cast<std::size_t>(i)] = v; });

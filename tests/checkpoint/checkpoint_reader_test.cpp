@@ -78,6 +78,8 @@ TEST(CheckpointReader, FailureCodes) {
          4, "Error allocating scf_rho\n"},
         {"huge post density", Fchk().integer("Number of basis functions", 60000).reals("Total MP2 Density", {1}, 1800030000).text(),
          4, "Error allocating mp2_rho\n"},
+        {"huge primitive count", Fchk().integer("Number of primitive shells", 239760).text(), 4, "Error gaussians in G-Loader\n"},
+        {"huge shell count", Fchk().integer("Number of contracted shells", 7992).text(), 4, "Error allocating space for shells\n"},
         {"huge force constants", Fchk().integer("Number of atoms", 999).reals("Cartesian Force Constants", {1}, 4492503).text(),
          4, "Error allocating CFC\n"},
     };
