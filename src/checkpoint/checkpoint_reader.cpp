@@ -1,5 +1,6 @@
 #include "checkpoint/checkpoint_reader.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -70,10 +71,11 @@ public:
 
 private:
     void skipSpace() {
-        while (true) {
-            const int c = in_.peek();
-            if (c == InputStream::kEnd || !isSpace(static_cast<char>(c))) return;
-            in_.get();
+        for (int c = in_.get(); c != InputStream::kEnd; c = in_.get()) {
+            if (!isSpace(static_cast<char>(c))) {
+                in_.unget();
+                return;
+            }
         }
     }
     void takeSign() {
@@ -82,18 +84,32 @@ private:
     }
     bool takeDigits() {
         bool any = false;
-        while (isDigit(static_cast<char>(in_.peek())) && in_.peek() != InputStream::kEnd) {
-            // Digits beyond what a double can tell apart are still consumed, but not kept past
-            // a sane length.
-            const char c = static_cast<char>(in_.get());
-            if (text_.size() < 400) text_.push_back(c);
+        for (int c = in_.get(); c != InputStream::kEnd; c = in_.get()) {
+            if (!isDigit(static_cast<char>(c))) {
+                in_.unget();
+                break;
+            }
+            // Digits beyond what a double can tell apart are consumed but not kept.
+            if (text_.size() < 400) text_.push_back(static_cast<char>(c));
             any = true;
         }
         return any;
     }
 
+    // The characters of one value (a value longer than the buffer keeps its head).
+    struct ValueText {
+        std::array<char, 416> text{};
+        std::size_t length = 0;
+        void clear() noexcept { length = 0; }
+        void push_back(char c) noexcept {
+            if (length < text.size()) text[length++] = c;
+        }
+        [[nodiscard]] std::size_t size() const noexcept { return length; }
+        operator std::string_view() const noexcept { return {text.data(), length}; }
+    };
+
     InputStream& in_;
-    std::string text_;
+    ValueText text_;
 };
 
 class SectionScanner {
