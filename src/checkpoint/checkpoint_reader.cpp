@@ -251,9 +251,15 @@ int SectionScanner::readEnergies(std::vector<double>& energies, int code, bool s
         if (const int rc = reserveBasisFunctions(d_, d_.nBasis); rc != 0) return rc;
         basisSet_ = true;
     }
+    // The entries after the values read are 0: past the end of the vector, or cleared here.
     const std::int64_t n = std::min(d_.nBasis, d_.nOrbitals);
+    if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating basis functions\n");
+    try {
+        energies.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0);
+    } catch (const std::bad_alloc&) {
+        return failWith(kCheckpointStorage, "Error allocating basis functions\n");
+    }
     readReals(n, [&](std::int64_t i, double v) { energies[static_cast<std::size_t>(i)] = v; });
-    for (std::int64_t i = n < 0 ? 0 : n; i < d_.nBasis; ++i) energies[static_cast<std::size_t>(i)] = 0.0;
     return 0;
 }
 

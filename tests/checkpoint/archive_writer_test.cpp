@@ -74,6 +74,16 @@ TEST(ArchiveWriter, GeometryOnlyLayout) {
     EXPECT_EQ(archive, expected);
 }
 
+TEST(ArchiveWriter, LongTitleKeepsTheHeadLines) {
+    // 78 characters of the title are kept; its tail, read as the job line, names a job.
+    const std::string text = std::string(78, 't') + "SP        RHF                           STO-3G\n" +
+                             Fchk().hydrogenMolecule().text().substr(63);
+    qx::InputStream in = qx::InputStream::fromText(text);
+    qx::ArchiveOutput out;
+    ASSERT_EQ(qx::convertCheckpoint(in, out), 0);
+    EXPECT_EQ(out.text().substr(51, 82), std::string(78, 't') + "\n   ");
+}
+
 TEST(ArchiveWriter, BasisEnergiesAndOrbitals) {
     const std::string archive = convert(Fchk("FOpt", "RB3LYP", "LANL2DZ")
                                             .hydrogenMolecule()

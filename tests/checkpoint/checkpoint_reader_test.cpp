@@ -74,6 +74,8 @@ TEST(CheckpointReader, FailureCodes) {
         // Declared sizes that the file cannot hold are refused before anything is allocated.
         {"huge MO section", Fchk().integer("Number of basis functions", 239760).reals("Alpha MO coefficients", {1}, 2000000000).text(),
          4, "Error allocating basis functions\n"},
+        {"huge orbital energies", Fchk().integer("Number of basis functions", 239760).reals("Alpha Orbital Energies", {1}, 200000).text(),
+         4, "Error allocating basis functions\n"},
         {"huge density", Fchk().integer("Number of basis functions", 60000).reals("Total SCF Density", {1}, 1800030000).text(),
          4, "Error allocating scf_rho\n"},
         {"huge post density", Fchk().integer("Number of basis functions", 60000).reals("Total MP2 Density", {1}, 1800030000).text(),
