@@ -109,6 +109,16 @@ TEST(ArchiveWriter, BasisEnergiesAndOrbitals) {
     EXPECT_EQ(record(convert(Fchk().hydrogenMolecule()), "ENERGY"), "<absent>");
 }
 
+TEST(ArchiveWriter, NegativeExponentKeepsOnlyTheShellLines) {
+    LogCapture log;
+    const std::string archive = convert(Fchk().hydrogenMolecule().sBasis().reals("Primitive exponents", {1.0, -0.5})
+                                            .reals("Alpha Orbital Energies", {-0.5, 0.5}));
+    EXPECT_EQ(record(archive, "BASIS"), "   0   1   1   1   0\n   0   1   2   2   0\n");
+    EXPECT_EQ(archive.find("WAVEFUNC"), std::string::npos);
+    EXPECT_NE(archive.find("\n   2   2   2   2   0   1   2   0 "), std::string::npos);
+    EXPECT_EQ(log.all(), "!!!Warning bad archive\nNegative exponent in Archive, #2 -0.500000\n");
+}
+
 TEST(ArchiveWriter, BetaRecords) {
     struct Case {
         const char* method;

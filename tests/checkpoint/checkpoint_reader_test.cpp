@@ -87,7 +87,10 @@ TEST(CheckpointReader, FailureCodes) {
     };
     for (const Case& c : cases) {
         LogCapture log;
+        testing::internal::CaptureStdout();
         EXPECT_EQ(convert(c.text), c.code) << c.what;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, c.code == 11 ? "\nSCAN calculations are not supported at this time\n\n" : "") << c.what;
         if (!c.log.empty()) {
             EXPECT_EQ(log.all(), c.log) << c.what;
         }
