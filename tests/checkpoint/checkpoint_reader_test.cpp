@@ -44,7 +44,7 @@ TEST(CheckpointReader, FailureCodes) {
         {"long title", std::string(80, 'x') + "\nSP        RHF\n", 1, "\nNo method keyword was found\n\n"},
         {"no atomic numbers", Fchk().integer("Number of atoms", 1).text(), 13, " no atomic numbers in archive\n"},
         {"nan", Fchk().integers("Atomic numbers", {1}).line("Current cartesian coordinates              R   N=           3")
-                    .line("  0.0 nan 1.0").text(), 8, " NaNs in archive.  Archive not saved\n"},
+                    .line("  0.0 NaN 1.0").text(), 8, " NaNs in archive.  Archive not saved\n"},
         {"two at the origin", Fchk().integers("Atomic numbers", {1, 1}).text(), 1,
          "\n  Corrupted geometry (2).  Archive reset.\n"},
         {"atom count", Fchk().integer("Number of atoms", 1000).text(), 2, "Invalid number of atoms\n"},
