@@ -3,6 +3,7 @@
 // large pieces. Numbers are appended with the put* helpers of numbers.hpp and putArchiveReal.
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -45,25 +46,19 @@ private:
 // One archive real: printf's "%19.10le" (right-aligned in 19 characters, ten decimals, an
 // exponent of at least two digits) with every "e" turned into "D": 1.5 gives
 // "   1.5000000000D+00".
-namespace detail {
-// A fixed 64-byte sink for one formatted field.
-struct FieldText {
-    std::array<char, 64> text{};
-    std::size_t size = 0;
-    void append(const char* s, std::size_t n) {
-        for (std::size_t i = 0; i < n && size < text.size(); ++i) text[size++] = s[i];
-    }
-};
-}  // namespace detail
-
 template <class Sink>
 void putArchiveReal(Sink& sink, double value) {
-    detail::FieldText field;
-    putExp(field, value, 19, 10);
-    for (std::size_t i = 0; i < field.size; ++i) {
-        if (field.text[i] == 'e') field.text[i] = 'D';
+    constexpr std::size_t kWidth = 19;
+    std::array<char, 64> field{};
+    const auto r = std::to_chars(field.data() + kWidth, field.data() + field.size(), value, std::chars_format::scientific, 10);
+    std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - (field.data() + kWidth)) : 0;
+    for (std::size_t i = kWidth; i < kWidth + n; ++i) {
+        if (field[i] == 'e') field[i] = 'D';
     }
-    sink.append(field.text.data(), field.size);
+    // Right-aligned in 19 characters: the blanks go just before the digits.
+    const std::size_t pad = n < kWidth ? kWidth - n : 0;
+    for (std::size_t i = kWidth - pad; i < kWidth; ++i) field[i] = ' ';
+    sink.append(field.data() + kWidth - pad, n + pad);
 }
 
 }  // namespace qx

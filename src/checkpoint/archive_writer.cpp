@@ -74,7 +74,7 @@ void writeJobLine(ArchiveOutput& out, CheckpointData& d) {
 // Orbital energies and orbitals (n per block of nBasis, columns through the switching map).
 void writeOrbitals(ArchiveOutput& out, const CheckpointData& d, const std::vector<double>& energies,
                    const std::vector<double>& coefficients) {
-    writeBlock(out, d.nOrbitals, [&](std::int64_t i) { return energies[static_cast<std::size_t>(i)]; });
+    writeBlock(out, d.nOrbitals, [&](std::int64_t i) { return coefficient(energies, i); });
     const std::int64_t n = d.nBasis;
     for (std::int64_t r = 0; r < d.nOrbitals; ++r) {
         writeBlock(out, n, [&](std::int64_t p) {
@@ -188,6 +188,9 @@ int writeArchive(CheckpointData& d, ArchiveOutput& out) {
 
     out.append("External AB INITIO PROGRAM: converted archive file\n");
     out.append(d.titleLine);
+    // A title cut by the line reader has no line end of its own; without one the job line
+    // would become part of the archive's second line.
+    if (d.titleLine.empty() || d.titleLine.back() != '\n') out.append("\n");
     finishMethodField(d.methodField, d.excitedState);
     writeJobLine(out, d);
     out.append("GEOMETRY\n");
@@ -234,7 +237,7 @@ int writeArchive(CheckpointData& d, ArchiveOutput& out) {
     if (orbitals) {
         int zeros = 0;
         for (int i = 0; i < d.nOrbitals; ++i) {
-            if (d.alphaEnergies[static_cast<std::size_t>(i)] == 0.0) ++zeros;
+            if (coefficient(d.alphaEnergies, i) == 0.0) ++zeros;
         }
         orbitals = zeros < d.nOrbitals || d.nOrbitals <= 5;
     }

@@ -87,13 +87,10 @@ int reserveBasisFunctions(CheckpointData& data, int n) {
         logMessage("Invalid number of basis functions\n");
         return kCheckpointBasisCount;
     }
-    const auto count = static_cast<std::size_t>(n);
-    if (!ensureSize(data.alphaEnergies, count) || !ensureSize(data.betaEnergies, count)) {
-        logMessage("Error allocating basis functions\n");
-        return kCheckpointStorage;
-    }
-    zeroFirst(data.alphaEnergies, count);
-    zeroFirst(data.betaEnergies, count);
+    // The energies and coefficient matrices get their storage when their sections arrive, sized
+    // by what the file supplies; until then every entry is 0.
+    data.alphaEnergies.clear();
+    data.betaEnergies.clear();
     data.alphaCoefficients.clear();
     data.betaCoefficients.clear();
     return kCheckpointOk;

@@ -74,9 +74,9 @@ struct CheckpointData {
     std::vector<double> coefD;
     std::vector<double> coefF;
 
-    // Per basis function. The coefficient matrices are nBasis x nBasis, one orbital after
-    // another; only the entries the file supplied are stored, every entry past the end of the
-    // vector is 0 (see coefficient()). So a declared size never allocates more than the file
+    // Per basis function: nBasis energies, and nBasis x nBasis coefficients, one orbital after
+    // another. Only the entries the file supplied are stored, every entry past the end of a
+    // vector is 0 (see coefficient()), so a declared size never allocates more than the file
     // holds.
     std::vector<double> alphaEnergies;
     std::vector<double> betaEnergies;
@@ -114,7 +114,7 @@ struct CheckpointData {
     std::int64_t inputBytes = -1;
 };
 
-// Entry i of a coefficient matrix: 0 for entries the file did not supply.
+// Entry i of an energy or coefficient array: 0 for entries the file did not supply.
 inline double coefficient(const std::vector<double>& matrix, std::int64_t i) noexcept {
     return (i >= 0 && static_cast<std::uint64_t>(i) < matrix.size()) ? matrix[static_cast<std::size_t>(i)] : 0.0;
 }

@@ -1,5 +1,6 @@
 #include "checkpoint/checkpoint_reader.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -70,10 +71,11 @@ public:
 
 private:
     void skipSpace() {
-        while (true) {
-            const int c = in_.peek();
-            if (c == InputStream::kEnd || !isSpace(static_cast<char>(c))) return;
-            in_.get();
+        for (int c = in_.get(); c != InputStream::kEnd; c = in_.get()) {
+            if (!isSpace(static_cast<char>(c))) {
+                in_.unget();
+                return;
+            }
         }
     }
     void takeSign() {
@@ -82,18 +84,32 @@ private:
     }
     bool takeDigits() {
         bool any = false;
-        while (isDigit(static_cast<char>(in_.peek())) && in_.peek() != InputStream::kEnd) {
-            // Digits beyond what a double can tell apart are still consumed, but not kept past
-            // a sane length.
-            const char c = static_cast<char>(in_.get());
-            if (text_.size() < 400) text_.push_back(c);
+        for (int c = in_.get(); c != InputStream::kEnd; c = in_.get()) {
+            if (!isDigit(static_cast<char>(c))) {
+                in_.unget();
+                break;
+            }
+            // Digits beyond what a double can tell apart are consumed but not kept.
+            if (text_.size() < 400) text_.push_back(static_cast<char>(c));
             any = true;
         }
         return any;
     }
 
+    // The characters of one value (a value longer than the buffer keeps its head).
+    struct ValueText {
+        std::array<char, 416> text{};
+        std::size_t length = 0;
+        void clear() noexcept { length = 0; }
+        void push_back(char c) noexcept {
+            if (length < text.size()) text[length++] = c;
+        }
+        [[nodiscard]] std::size_t size() const noexcept { return length; }
+        operator std::string_view() const noexcept { return {text.data(), length}; }
+    };
+
     InputStream& in_;
-    std::string text_;
+    ValueText text_;
 };
 
 class SectionScanner {
@@ -111,6 +127,8 @@ private:
     std::int64_t remainingBytes() const noexcept;
     bool fileCanHold(std::int64_t values) const noexcept;
     void dropRestOfLine();
+    int reserveShellsInFile(int n);
+    int reservePrimitivesInFile(int n);
 
     template <class Store>
     void readInts(std::int64_t count, Store store);
@@ -174,6 +192,19 @@ bool SectionScanner::fileCanHold(std::int64_t values) const noexcept {
     return values <= (left + 1) / 2;
 }
 
+// Shells and primitives are listed value by value in the sections that follow their counts: a
+// count the rest of the file cannot hold is refused as storage that cannot be had, before the
+// arrays are made (an out-of-range count keeps its own code).
+int SectionScanner::reserveShellsInFile(int n) {
+    if (n >= 1 && n <= kMaxCheckpointShells && !fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating space for shells\n");
+    return reserveShells(d_, n);
+}
+
+int SectionScanner::reservePrimitivesInFile(int n) {
+    if (n >= 1 && n <= kMaxPrimitives && !fileCanHold(n)) return failWith(kCheckpointStorage, "Error gaussians in G-Loader\n");
+    return reservePrimitives(d_, n);
+}
+
 void SectionScanner::dropRestOfLine() {
     if (!readInputLine(line_, kRestLineSize, in_)) line_.clear();
 }
@@ -220,9 +251,15 @@ int SectionScanner::readEnergies(std::vector<double>& energies, int code, bool s
         if (const int rc = reserveBasisFunctions(d_, d_.nBasis); rc != 0) return rc;
         basisSet_ = true;
     }
+    // The entries after the values read are 0: past the end of the vector, or cleared here.
     const std::int64_t n = std::min(d_.nBasis, d_.nOrbitals);
+    if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating basis functions\n");
+    try {
+        energies.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0);
+    } catch (const std::bad_alloc&) {
+        return failWith(kCheckpointStorage, "Error allocating basis functions\n");
+    }
     readReals(n, [&](std::int64_t i, double v) { energies[static_cast<std::size_t>(i)] = v; });
-    for (std::int64_t i = n < 0 ? 0 : n; i < d_.nBasis; ++i) energies[static_cast<std::size_t>(i)] = 0.0;
     return 0;
 }
 
@@ -324,13 +361,13 @@ int SectionScanner::scanLine() {
     }
     if (contains(line_, "Number of contracted shells")) {
         if ((rc = headerInt(6, 308, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
     }
     if (contains(line_, "Highest angular momentum") && (rc = headerInt(5, 309, ignored)) != 0) return fail(rc);
     if (contains(line_, "Largest degree of contraction") && (rc = headerInt(6, 310, ignored)) != 0) return fail(rc);
     if (contains(line_, "Number of primitive shells")) {
         if ((rc = headerInt(6, 311, d_.nPrimitives)) != 0) return fail(rc);
-        if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+        if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
         primitivesSet_ = true;
     }
     if (contains(line_, "SCF Energy")) {
@@ -388,29 +425,29 @@ int SectionScanner::scanLine() {
     }
     if (contains(line_, "Shell types")) {
         if ((rc = headerInt(5, 318, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
         readInts(d_.nShells, [&](std::int64_t i, int v) { d_.shellTypes[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "Number of primitives per shell")) {
         if ((rc = headerInt(8, 319, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
         readInts(d_.nShells, [&](std::int64_t i, int v) { d_.primitivesPerShell[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "Shell to atom map")) {
         if ((rc = headerInt(7, 320, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShells(d_, d_.nShells)) != 0) return rc;
+        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
         readInts(d_.nShells, [&](std::int64_t i, int v) { d_.shellAtoms[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "Primitive exponents")) {
         if ((rc = headerInt(5, 321, d_.nPrimitives)) != 0) return fail(rc);
-        if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+        if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
         primitivesSet_ = true;
         readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.exponents[static_cast<std::size_t>(i)] = v; });
     }
     if (contains(line_, "P(S=P) Contraction coefficients")) {
         if (!primitivesSet_) {
             if ((rc = headerInt(6, 322, d_.nPrimitives)) != 0) return fail(rc);
-            if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+            if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
             primitivesSet_ = true;
         }
         readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.coefP[static_cast<std::size_t>(i)] = v; });
@@ -419,7 +456,7 @@ int SectionScanner::scanLine() {
     if (contains(line_, "Contraction coefficients")) {
         if (!primitivesSet_) {
             if ((rc = headerInt(5, 323, d_.nPrimitives)) != 0) return fail(rc);
-            if ((rc = reservePrimitives(d_, d_.nPrimitives)) != 0) return rc;
+            if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
             primitivesSet_ = true;
         }
         readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.coefS[static_cast<std::size_t>(i)] = v; });

@@ -158,4 +158,15 @@ TEST(ArchiveReader, TypeTwelveThroughTheProtocol) {
     for (const int size : {768, 1000}) EXPECT_EQ(qxtest::joined(qxtest::readAll(path, 12, size)), qxtest::joined(whole));
 }
 
+TEST(ArchiveReader, ConvertedArchiveReadsLikeItsCheckpoint) {
+    // The same atoms and keywords whether the archive comes from the checkpoint or from a file.
+    const auto archive = qxtest::readAll(qxtest::dataPath("archive/water_rhf_sto3g.cvarc"), 12);
+    const auto checkpoint = qxtest::readAll(qxtest::dataPath("fchk/water_rhf_sto3g.fchk"), 13);
+    ASSERT_EQ(archive.texts.size(), 1U);
+    ASSERT_EQ(checkpoint.texts.size(), 1U);
+    const std::string& a = archive.texts[0];
+    const std::string& c = checkpoint.texts[0];
+    EXPECT_EQ(a.substr(0, a.find("ENDCOMMENTS")), c.substr(0, c.find("ENDCOMMENTS")));
+}
+
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,6 +227,29 @@ TEST(ArchiveReal, MatchesPrintfWithD) {
         std::string got;
         qx::putArchiveReal(got, v);
         EXPECT_EQ(got, want) << v;
+    }
+    // Every double: random bit patterns, and the 9-digit decimals checkpoints hold.
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        double v = 0;
+        if (i % 2 == 0) {
+            const std::uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+        } else {
+            std::array<char, 32> text{};
+            std::snprintf(text.data(), text.size(), "%.8E", static_cast<double>(static_cast<std::int64_t>(rng() % 2000000001) - 1000000000) *
+                                                              std::pow(10.0, static_cast<double>(rng() % 40) - 20));
+            v = std::strtod(text.data(), nullptr);
+        }
+        std::array<char, 64> expected{};
+        std::snprintf(expected.data(), expected.size(), "%19.10le", v);
+        std::string want = expected.data();
+        for (char& c : want) {
+            if (c == 'e') c = 'D';
+        }
+        std::string got;
+        qx::putArchiveReal(got, v);
+        ASSERT_EQ(got, want) << v;
     }
     std::string one;
     qx::putArchiveReal(one, 1.5);

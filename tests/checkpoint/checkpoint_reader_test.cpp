@@ -44,7 +44,7 @@ TEST(CheckpointReader, FailureCodes) {
         {"long title", std::string(80, 'x') + "\nSP        RHF\n", 1, "\nNo method keyword was found\n\n"},
         {"no atomic numbers", Fchk().integer("Number of atoms", 1).text(), 13, " no atomic numbers in archive\n"},
         {"nan", Fchk().integers("Atomic numbers", {1}).line("Current cartesian coordinates              R   N=           3")
-                    .line("  0.0 nan 1.0").text(), 8, " NaNs in archive.  Archive not saved\n"},
+                    .line("  0.0 NaN 1.0").text(), 8, " NaNs in archive.  Archive not saved\n"},
         {"two at the origin", Fchk().integers("Atomic numbers", {1, 1}).text(), 1,
          "\n  Corrupted geometry (2).  Archive reset.\n"},
         {"atom count", Fchk().integer("Number of atoms", 1000).text(), 2, "Invalid number of atoms\n"},
@@ -74,16 +74,23 @@ TEST(CheckpointReader, FailureCodes) {
         // Declared sizes that the file cannot hold are refused before anything is allocated.
         {"huge MO section", Fchk().integer("Number of basis functions", 239760).reals("Alpha MO coefficients", {1}, 2000000000).text(),
          4, "Error allocating basis functions\n"},
+        {"huge orbital energies", Fchk().integer("Number of basis functions", 239760).reals("Alpha Orbital Energies", {1}, 200000).text(),
+         4, "Error allocating basis functions\n"},
         {"huge density", Fchk().integer("Number of basis functions", 60000).reals("Total SCF Density", {1}, 1800030000).text(),
          4, "Error allocating scf_rho\n"},
         {"huge post density", Fchk().integer("Number of basis functions", 60000).reals("Total MP2 Density", {1}, 1800030000).text(),
          4, "Error allocating mp2_rho\n"},
+        {"huge primitive count", Fchk().integer("Number of primitive shells", 239760).text(), 4, "Error gaussians in G-Loader\n"},
+        {"huge shell count", Fchk().integer("Number of contracted shells", 7992).text(), 4, "Error allocating space for shells\n"},
         {"huge force constants", Fchk().integer("Number of atoms", 999).reals("Cartesian Force Constants", {1}, 4492503).text(),
          4, "Error allocating CFC\n"},
     };
     for (const Case& c : cases) {
         LogCapture log;
+        testing::internal::CaptureStdout();
         EXPECT_EQ(convert(c.text), c.code) << c.what;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, c.code == 11 ? "\nSCAN calculations are not supported at this time\n\n" : "") << c.what;
         if (!c.log.empty()) {
             EXPECT_EQ(log.all(), c.log) << c.what;
         }

@@ -1,0 +1,35 @@
+#!/bin/bash
+# Checkpoint conversion benchmark: a generated checkpoint of K cc-pVDZ waters (24 basis
+# functions each; K=40 gives 960) converted end to end by `qxext convert` to /dev/null, against
+# Open Babel's geometry-only read (`obabel -ifchk`) and against a plain pass that only scans the
+# file's numbers with strtod and prints them with printf. Best of three wall-clock times and the
+# peak memory of each.
+# usage: bench/checkpoint/run.sh [BUILD_DIR (Release build, default build-rel)] [K (default 40)]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build-rel}
+k=${2:-40}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$work" && /usr/bin/python3 "$here/make_large_fchk.py" "$k" "$work/large.fchk")
+g++ -O2 -o "$work/plain_pass" "$here/plain_pass.cpp"
+echo "checkpoint: $k waters, $((24 * k)) basis functions, $(stat -c %s "$work/large.fchk") bytes"
+
+measure() {
+    local name=$1
+    shift
+    local best="" mem=""
+    for _ in 1 2 3; do
+        /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" > /dev/null 2> /dev/null
+        read -r t m < "$work/time.txt"
+        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+        mem=$m
+    done
+    printf '%-28s %6.2f s  %8d KB peak\n' "$name" "$best" "$mem"
+}
+
+measure "qxext convert" "$build/bin/qxext" convert "$work/large.fchk"
+measure "obabel -ifchk -oxyz" obabel -ifchk "$work/large.fchk" -oxyz
+measure "plain strtod/printf pass" "$work/plain_pass" "$work/large.fchk"
