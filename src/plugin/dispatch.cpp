@@ -7,6 +7,7 @@
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
 #include "readers/cartesian_reader.hpp"
+#include "readers/mm_reader.hpp"
 
 namespace qx {
 
@@ -21,7 +22,7 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,         // 5: Q-Chem input
     &readCartesian,  // 6: xyz
     &readCartesian,  // 7: Z-matrix
-    nullptr,         // 8: MM3/MM4 input
+    &readMmInput,    // 8: MM3/MM4 input
     nullptr,         // 9: concatenated input/property/archive
     nullptr,         // 10: SDF
     nullptr,         // 11: AMSOL/AMPAC input
