@@ -226,12 +226,13 @@ TEST_F(MmReaderTest, HeatOfFormationAloneAddsOneDefinitionAndTheNote) {
 // The whole file through the read protocol gives the same text for every buffer size.
 TEST_F(MmReaderTest, ChunkedOutputEqualsOneChunk) {
     const std::string path = qxtest::dataPath("mm3/two_jobs.mm3");
-    const qxtest::ReadResult whole = qxtest::readAll(path, 8, 1 << 20);
+    // A non-empty initial name: readAll copies it with memcpy, which a null pointer must not reach.
+    const qxtest::ReadResult whole = qxtest::readAll(path, 8, 1 << 20, 256, "mm");
     ASSERT_EQ(whole.texts.size(), 2u);
     ASSERT_TRUE(whole.errors.empty());
     EXPECT_NE(whole.texts[1].find("    2    3    3\n"), std::string::npos) << whole.texts[1];
     for (const int size : {768, 800, 1000, 1500, 4096}) {
-        const qxtest::ReadResult r = qxtest::readAll(path, 8, size);
+        const qxtest::ReadResult r = qxtest::readAll(path, 8, size, 256, "mm");
         EXPECT_EQ(qxtest::joined(r), qxtest::joined(whole)) << "buffer " << size;
         EXPECT_EQ(r.names, whole.names);
     }
@@ -263,6 +264,38 @@ TEST_F(MmReaderTest, CommandLineWithAndWithoutQxMin) {
     const std::string without = run(copy);
     EXPECT_NE(without.find("Warning, cannot calculate double bonds"), std::string::npos) << without;
     EXPECT_NE(without.find("    2    3    1\n"), std::string::npos) << without;
+}
+
+}  // namespace
+
+namespace {
+
+// Every prefix of the fixture, and random byte changes of it, read without a crash and with
+// one of the reader's own results; the bonds always name atoms of the record.
+TEST_F(MmReaderTest, DamagedInputNeverBreaksTheReader) {
+    const std::string text = qxtest::readFile(qxtest::dataPath("mm3/two_jobs.mm3"));
+    auto check = [](const std::string& input) {
+        for (const JobResult& r : readJobs(input, 4)) {
+            EXPECT_TRUE(r.result == 0 || r.result == qx::kNoMoreStructures || (r.result >= 2 && r.result <= 7)) << r.result;
+            for (const qx::Bond& b : r.record.bonds) {
+                EXPECT_GE(b.first, 0);
+                EXPECT_GE(b.second, 0);
+                if (r.result == 0) {
+                    EXPECT_LT(b.first, r.record.atomCount());
+                    EXPECT_LT(b.second, r.record.atomCount());
+                }
+            }
+        }
+    };
+    for (std::size_t n = 0; n <= text.size(); n += 7) check(text.substr(0, n));
+    std::uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const std::string alphabet = "0123456789 -+.T\n\r9";
+    for (int trial = 0; trial < 400; ++trial) {
+        std::string input = text;
+        for (int k = 0; k < 4; ++k) input[next() % input.size()] = alphabet[next() % alphabet.size()];
+        check(input);
+    }
 }
 
 }  // namespace
