@@ -20,9 +20,18 @@ constexpr double kMissingBondCost = 10.0;
 // Per unit of net formal charge of one conjugated system: of two assignments with the same
 // number of charged atoms, the zwitterionic nitro group beats two anions.
 constexpr double kNetChargeCost = 1.0;
-// Per unit of bond order between the order a bond length suggests and the order given.
+// Per unit of bond order between the order a bond length suggests and the order given; a
+// deviation beyond kLengthKnee (a double bond at a plain single-bond length) costs steeply
+// more, up to the cap, so that a clear length outweighs one formal charge but never a missing
+// bond.
 constexpr double kLengthWeight = 0.5;
-constexpr double kLengthCostCap = 0.75;
+constexpr double kLengthSteepWeight = 3.0;
+constexpr double kLengthKnee = 0.6;
+constexpr double kLengthCostCap = 3.0;
+// A two-coordinate sulfur with two pi bonds (S=X=..., in a ring as in thiophene drawn with
+// S(IV)) is rare; sulfur dioxide and sulfur diimides still get it, their alternatives carry
+// charges.
+constexpr double kTwoCoordinateHypervalentCost = 1.5;
 // A two-coordinate atom that is linear but given a bent state, or bent but given a linear one;
 // a pyramidal nitrogen given a pi bond.
 constexpr double kAngleCost = 0.8;
@@ -62,7 +71,7 @@ std::vector<Valence> valencesOf(int z) {
         case 9: return {{1, 0, 0.0}};
         case 17:
         case 35:
-        case 53: return {{1, 0, 0.0}, {3, 0, 2.0}, {5, 0, 2.0}, {7, 0, 2.0}};
+        case 53: return {{1, 0, 0.0}, {2, 1, 1.5}, {3, 0, 2.0}, {5, 0, 2.0}, {7, 0, 2.0}};
         case 14:
         case 32: return {{4, 0, 0.0}};
         case 16:
@@ -159,7 +168,12 @@ void buildStates(Problem& p) {
         for (const Valence& v : table) {
             const int need = v.valence - degree;
             if (need < 0 || need > kMaxNeed) continue;
-            out.push_back({v.valence, v.charge, v.cost, need});
+            double cost = v.cost;
+            if ((a.atomicNumber == 16 || a.atomicNumber == 34 || a.atomicNumber == 52) && degree == 2 && v.valence > 2 &&
+                v.charge == 0) {
+                cost += kTwoCoordinateHypervalentCost;
+            }
+            out.push_back({v.valence, v.charge, cost, need});
         }
         // More neighbours than any state allows (a bridging hydrogen, a crowded atom): no pi
         // bond, at a cost that says the atom is not understood.
@@ -245,7 +259,9 @@ void buildLengthCosts(Problem& p) {
         const double o = orderFromLength(p.atoms[at(p.bonds[b].first)], p.atoms[at(p.bonds[b].second)]);
         if (o < 0) continue;
         for (int k = 0; k <= kMaxExtraPerBond; ++k) {
-            p.lengthCost[b][at(k)] = kLengthWeight * std::min(std::fabs(o - (k + 1)), kLengthCostCap / kLengthWeight);
+            const double x = std::fabs(o - (k + 1));
+            p.lengthCost[b][at(k)] =
+                std::min(kLengthWeight * x + kLengthSteepWeight * std::max(0.0, x - kLengthKnee), kLengthCostCap);
         }
     }
 }
@@ -289,11 +305,44 @@ public:
         for (std::size_t k = 0; k < c_.atoms.size(); ++k) {
             if (p_.states[at(c_.atoms[k])].size() == 1) fixed += p_.states[at(c_.atoms[k])].front().cost;
         }
+        improveLocally(fixed);
+        std::fill(choice_.begin(), choice_.end(), 0);
         search(0, fixed);
         for (std::size_t k = 0; k < c_.bonds.size(); ++k) p_.extra[at(c_.bonds[k])] = bestExtra_[k];
     }
 
 private:
+    // A good first solution makes the bound prune: from the cheapest states, change one atom's
+    // state at a time while that lowers the total (a nitro group needs two such steps: N+, then
+    // O-), until no single change helps.
+    void improveLocally(double fixed) {
+        auto stateCost = [&] {
+            double c = fixed;
+            for (const int k : ambiguous_) c += p_.states[at(c_.atoms[at(k)])][at(choice_[at(k)])].cost;
+            return c;
+        };
+        double current = evaluate(stateCost());
+        for (int round = 0; round < 8 && !stopped_; ++round) {
+            bool improved = false;
+            for (const int k : ambiguous_) {
+                const int count = static_cast<int>(p_.states[at(c_.atoms[at(k)])].size());
+                for (int s = 0; s < count && !stopped_; ++s) {
+                    const int old = choice_[at(k)];
+                    if (s == old) continue;
+                    choice_[at(k)] = s;
+                    const double cost = evaluate(stateCost());
+                    if (cost < current - 1e-9) {
+                        current = cost;
+                        improved = true;
+                    } else {
+                        choice_[at(k)] = old;
+                    }
+                }
+            }
+            if (!improved) break;
+        }
+    }
+
     void search(std::size_t depth, double partial) {
         if (stopped_) return;
         if (depth == ambiguous_.size()) {
@@ -314,7 +363,9 @@ private:
 
     int localOf(int atom) const { return p_.localAtom[at(atom)]; }
 
-    void evaluate(double stateCost) {
+    // The total cost of the current states with the best pi bonds for them; the best so far
+    // is kept.
+    double evaluate(double stateCost) {
         const std::size_t m = c_.atoms.size();
         std::vector<int> firstCopy(m + 1, 0);
         int charge = 0;
@@ -382,6 +433,7 @@ private:
         --leavesLeft_;
         workLeft_ -= static_cast<long long>(copies) * (edges + 1) + static_cast<long long>(m) * 4;
         if (leavesLeft_ <= 0 || workLeft_ <= 0) stopped_ = true;
+        return cost;
     }
 
     Problem& p_;

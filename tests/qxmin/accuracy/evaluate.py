@@ -80,7 +80,7 @@ def read_native_bonds(text):
 IMPLIED_CHARGE = {
     7: {4: 1, 2: -1}, 15: {4: 1, 2: -1}, 33: {4: 1, 2: -1},
     8: {3: 1, 1: -1}, 16: {3: 1, 1: -1, 5: 1}, 34: {3: 1, 1: -1},
-    5: {4: -1}, 6: {3: None, 2: None},
+    5: {4: -1}, 6: {3: None, 2: None}, 17: {2: 1}, 35: {2: 1}, 53: {2: 1},
 }
 
 
@@ -242,6 +242,8 @@ def main():
     parser.add_argument("--backend", choices=["qxext", "direct"], default="qxext")
     parser.add_argument("--openbabel", action="store_true")
     parser.add_argument("--show-failures", action="store_true")
+    parser.add_argument("--noise", type=float, default=0.0,
+                        help="move every atom by a random offset of this standard deviation (angstrom), fixed seed")
     parser.add_argument("--min-neutral", type=float, default=0.0)
     parser.add_argument("--min-charged", type=float, default=0.0)
     args = parser.parse_args()
@@ -249,6 +251,16 @@ def main():
     molecules = [m for m in Chem.SDMolSupplier(args.sdf, removeHs=False, sanitize=True) if m is not None]
     for m in molecules:
         Chem.Kekulize(m, clearAromaticFlags=True)
+    if args.noise > 0:
+        import random
+        from rdkit.Geometry import Point3D
+        rng = random.Random(7)
+        for m in molecules:
+            conf = m.GetConformer()
+            for i in range(m.GetNumAtoms()):
+                p = conf.GetAtomPosition(i)
+                conf.SetAtomPosition(i, Point3D(p.x + rng.gauss(0, args.noise), p.y + rng.gauss(0, args.noise),
+                                                p.z + rng.gauss(0, args.noise)))
     if args.backend == "qxext":
         predictions = qxext_orders(molecules, args.qxext)
     else:

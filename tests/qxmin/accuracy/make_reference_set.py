@@ -78,6 +78,18 @@ HAND_PICKED = [
     "C[N+](C)(C)CC(=O)[O-]", "[NH3+]CCS(=O)(=O)[O-]", "[O-]C(=O)c1cccc[n+]1C", "C[N+](C)(C)CCOP(=O)([O-])OC",
     "[NH3+][C@@H](Cc1c[nH]cn1)C(=O)[O-]", "[NH3+][C@@H](Cc1ccc(O)cc1)C(=O)[O-]", "O=C([O-])C1CCC[NH2+]1",
     "[O-]C(=O)C[n+]1ccccc1", "C[n+]1cccc(c1)C(=O)[O-]",
+    # harder systems: large and odd conjugation, ylides, 1,3-dipoles, unusual heteroatoms
+    "c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", "c1ccc2cccc-2cc1", "O=c1cccccc1O", "OC1=C(O)C(=O)C1=O",
+    "C=P(c1ccccc1)(c1ccccc1)c1ccccc1", "C[S+](C)[CH2-]", "CC#[N+][O-]", "C[N+]([O-])=CC", "CC1=CC(=O)C(=O)C=C1",
+    "O=C1C=CC=CC1=O", "c1ccc2ncncc2c1", "c1ccc2nonc2c1", "c1ccc2nsnc2c1", "O=c1[nH]c(=O)c2ccccc2[nH]1",
+    "c1csc2ccsc12", "C[Se]C", "c1cc[se]c1", "O=[Se](C)C", "CC(=O)C=C(C)O", "CC(=O)CC(C)=O", "N#CC(C#N)=C(C#N)C#N",
+    "O=C1OC(=O)C=C1", "c1ccc2c(c1)C(=O)c1ccccc1C2=O", "CN1C(=O)C=CC1=O", "C1=CC=C2C=CC=CC2=C1", "c1cn2ccccc2n1",
+    "c1ccc2c(c1)cc1ccc3cccc4ccc2c1c34", "O=C(N=[N+]=[N-])c1ccccc1", "[O-][N+]1=CC=CC=C1", "CC(C)=[N+]([O-])C",
+    "OB1OCCO1", "c1ccc(cc1)B(O)O", "[BH4-]", "C[B-](F)(F)F", "FB(F)F", "O=S(=O)([O-])C(F)(F)F", "[O-]S(=O)(=O)OC",
+    "C[n+]1c2ccccc2cc2ccccc12", "c1ccc2[o+]c3ccccc3cc2c1", "Cc1cc(C)[o+]c(C)c1", "[O-]c1c(cc(cc1[N+](=O)[O-])[N+](=O)[O-])[N+](=O)[O-]",
+    "O=C([O-])[C@@H]1CCCN1C(=O)[C@@H]1CCC[NH2+]1", "CC(=O)[N-]S(=O)(=O)c1ccccc1", "[NH3+]CCCC[C@H]([NH3+])C(=O)[O-]",
+    "NC(=[NH2+])c1ccc(cc1)C(N)=[NH2+]", "c1ccc(cc1)[I+]c1ccccc1", "C[N+]1=CC=CC=C1[O-]", "[O-][n+]1c(C)cccc1C",
+    "CC(=O)OCC[N+](C)(C)C", "C[N+](C)=CC=CC=CN(C)C",
 ]
 
 # Fragments joined pairwise at [*]: substituents and ring systems common in drug-like molecules.
