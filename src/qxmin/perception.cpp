@@ -308,6 +308,9 @@ public:
         improveLocally(fixed);
         std::fill(choice_.begin(), choice_.end(), 0);
         search(0, fixed);
+        // A search cut short by the budget whose best still leaves atoms without their bonds
+        // has not decided this system: its bonds stay single rather than half right.
+        if (stopped_ && bestMissing_ > 0) return;
         for (std::size_t k = 0; k < c_.bonds.size(); ++k) p_.extra[at(c_.bonds[k])] = bestExtra_[k];
     }
 
@@ -330,6 +333,11 @@ private:
                     const int old = choice_[at(k)];
                     if (s == old) continue;
                     choice_[at(k)] = s;
+                    // The states and the lengths alone already cost as much: no need to look.
+                    if (stateCost() + lengthFloor_ >= current - 1e-9) {
+                        choice_[at(k)] = old;
+                        continue;
+                    }
                     const double cost = evaluate(stateCost());
                     if (cost < current - 1e-9) {
                         current = cost;
@@ -429,6 +437,7 @@ private:
             haveBest_ = true;
             bestCost_ = cost;
             bestExtra_ = extra;
+            bestMissing_ = missing;
         }
         --leavesLeft_;
         workLeft_ -= static_cast<long long>(copies) * (edges + 1) + static_cast<long long>(m) * 4;
@@ -448,6 +457,7 @@ private:
     bool haveBest_ = false;
     bool stopped_ = false;
     double bestCost_ = 0;
+    int bestMissing_ = 0;
     std::vector<int> bestExtra_;
 };
 
@@ -517,16 +527,21 @@ std::vector<int> perceiveBondOrders(const std::vector<AtomInput>& atoms, const s
     p.localAtom.assign(at(n), -1);
     p.localBond.assign(p.bonds.size(), -1);
 
+    // Each system gets an equal share of what the systems before it left over, and at least a
+    // few leaves of its own, so that one large system cannot starve the others.
+    const std::vector<Component> components = findComponents(p);
     long long leavesLeft = limits.leafBudget;
     long long workLeft = limits.workBudget;
-    for (const Component& c : findComponents(p)) {
-        // Every system gets at least its cheapest assignment, even when the budget is spent.
-        long long leaves = std::max<long long>(leavesLeft, 1);
-        long long work = std::max<long long>(workLeft, 1);
-        ComponentSearch search(p, c, leaves, work);
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const auto remaining = static_cast<long long>(components.size() - k);
+        const long long leafShare = std::max<long long>(leavesLeft / remaining, 64);
+        const long long workShare = std::max<long long>(workLeft / remaining, 1000000);
+        long long leaves = leafShare;
+        long long work = workShare;
+        ComponentSearch search(p, components[k], leaves, work);
         search.run();
-        leavesLeft = leaves;
-        workLeft = work;
+        leavesLeft = std::max<long long>(leavesLeft - (leafShare - leaves), 0);
+        workLeft = std::max<long long>(workLeft - (workShare - work), 0);
     }
 
     for (std::size_t k = 0; k < bonds.size(); ++k) {

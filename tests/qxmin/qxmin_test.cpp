@@ -295,22 +295,33 @@ TEST_F(QxMinTest, RandomAndLargeInputsStayBounded) {
         for (const int o : perceive(m)) EXPECT_TRUE(o >= 1 && o <= 3);
     }
 
-    // A 60 x 60 sheet of carbons, each bonded to its right and lower neighbour, hydrogens at
-    // the edges so that every carbon has three bonds (a large conjugated system, odd in places).
+    // A 60 x 60 honeycomb of carbons (rows joined at every other column), hydrogens where a
+    // carbon has fewer than three neighbours: one conjugated system of 3600 atoms.
     Molecule sheet;
     const int side = 60;
     auto id = [&](int r, int c) { return r * side + c + 1; };
     for (int i = 0; i < side * side; ++i) sheet.elements.push_back(6);
+    std::vector<int> degree(side * side + 1, 0);
     for (int r = 0; r < side; ++r) {
         for (int c = 0; c < side; ++c) {
             if (c + 1 < side) sheet.bonds.emplace_back(id(r, c), id(r, c + 1));
             if (r + 1 < side && (r + c) % 2 == 0) sheet.bonds.emplace_back(id(r, c), id(r + 1, c));
         }
     }
+    for (const auto& [a, b] : sheet.bonds) {
+        ++degree[static_cast<std::size_t>(a)];
+        ++degree[static_cast<std::size_t>(b)];
+    }
+    for (int i = 1; i <= side * side; ++i) {
+        for (int k = degree[static_cast<std::size_t>(i)]; k < 3; ++k) {
+            sheet.elements.push_back(1);
+            sheet.bonds.emplace_back(i, static_cast<int>(sheet.elements.size()));
+        }
+    }
     const std::vector<int> got = perceive(sheet);
     int doubles = 0;
     for (const int o : got) doubles += o == 2 ? 1 : 0;
-    EXPECT_GT(doubles, side * side / 3);
+    EXPECT_EQ(doubles, side * side / 2) << "a perfect matching: one double bond per two carbons";
 }
 
 }  // namespace

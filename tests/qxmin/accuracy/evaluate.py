@@ -184,7 +184,7 @@ def qxext_orders(molecules, qxext):
     return result
 
 
-def direct_orders(molecules, library):
+def direct_orders(molecules, library, geometry=True):
     """Perceived orders per molecule, calling the module's entry points directly."""
     import ctypes
     lib = ctypes.CDLL(library)
@@ -203,7 +203,7 @@ def direct_orders(molecules, library):
         for atom in mol.GetAtoms():
             p = conf.GetAtomPosition(atom.GetIdx())
             xyz = (ctypes.c_double * 3)(p.x, p.y, p.z)
-            lib.setMmAtom(handle, atom.GetIdx() + 1, atom.GetAtomicNum(), 0, 0, xyz, 0)
+            lib.setMmAtom(handle, atom.GetIdx() + 1, atom.GetAtomicNum(), 0, 0, xyz if geometry else None, 0)
         for bond in mol.GetBonds():
             lib.setMmBond(handle, bond.GetBeginAtomIdx() + 1, bond.GetEndAtomIdx() + 1, 1)
         orders = (ctypes.c_int * (8 * (n + 5)))()
@@ -242,6 +242,7 @@ def main():
     parser.add_argument("--backend", choices=["qxext", "direct"], default="qxext")
     parser.add_argument("--openbabel", action="store_true")
     parser.add_argument("--show-failures", action="store_true")
+    parser.add_argument("--no-geometry", action="store_true", help="direct backend: atoms without coordinates")
     parser.add_argument("--noise", type=float, default=0.0,
                         help="move every atom by a random offset of this standard deviation (angstrom), fixed seed")
     parser.add_argument("--min-neutral", type=float, default=0.0)
@@ -264,7 +265,7 @@ def main():
     if args.backend == "qxext":
         predictions = qxext_orders(molecules, args.qxext)
     else:
-        predictions = direct_orders(molecules, args.qxmin)
+        predictions = direct_orders(molecules, args.qxmin, not args.no_geometry)
     ours = judge(molecules, predictions, args.show_failures, "qxmin")
     print("molecules: %d neutral, %d charged" % (ours[False][1], ours[True][1]))
     print("QxMin:      neutral %6.2f%%  charged %6.2f%%" % (rate(ours[False]), rate(ours[True])))
