@@ -299,3 +299,20 @@ TEST_F(MmReaderTest, DamagedInputNeverBreaksTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library without the five entry points is no module: not loaded, and the next call tries
+// again (and then finds the real one).
+TEST_F(MmReaderTest, LoadingNeedsAllFiveEntryPoints) {
+    qx::setBondOrderModulePathForTesting(QX_PLUGIN_PATH);
+    EXPECT_FALSE(qx::loadBondOrderModule());
+    EXPECT_FALSE(qx::loadBondOrderModule());
+    qx::setBondOrderModulePathForTesting("/nonexistent/folder/" + qx::platform::sharedLibraryName("QxMin"));
+    EXPECT_FALSE(qx::loadBondOrderModule());
+    qx::setBondOrderModulePathForTesting(qxminPath());
+    EXPECT_TRUE(qx::loadBondOrderModule());
+    EXPECT_TRUE(qx::loadBondOrderModule());
+}
+
+}  // namespace
