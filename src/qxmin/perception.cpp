@@ -153,7 +153,35 @@ struct Problem {
     // Index of an atom and of a bond within the component being searched.
     std::vector<int> localAtom;
     std::vector<int> localBond;
+    // Marks of the ring search, one stamp per search.
+    std::vector<int> visitStamp;
+    int stamp = 0;
 };
+
+// Whether the two neighbours of a two-coordinate atom are joined, not through it, by a path of
+// at most five bonds (a ring of at most seven atoms). The search visits a bounded number of
+// atoms, so crowded or huge graphs cost no more than small ones.
+bool inSmallRing(Problem& p, int atom) {
+    const auto& nb = p.adjacent[at(atom)];
+    if (nb.size() != 2) return false;
+    const int start = nb[0].atom, goal = nb[1].atom;
+    if (p.visitStamp.size() != p.atoms.size()) p.visitStamp.assign(p.atoms.size(), 0);
+    const int stamp = ++p.stamp;
+    std::vector<std::pair<int, int>> frontier{{start, 0}};  // atom, bonds from start
+    p.visitStamp[at(atom)] = stamp;
+    p.visitStamp[at(start)] = stamp;
+    for (std::size_t head = 0; head < frontier.size() && frontier.size() < 512; ++head) {
+        const auto [v, depth] = frontier[head];
+        if (depth >= 5) continue;
+        for (const Neighbour& x : p.adjacent[at(v)]) {
+            if (x.atom == goal) return true;
+            if (p.visitStamp[at(x.atom)] == stamp) continue;
+            p.visitStamp[at(x.atom)] = stamp;
+            frontier.emplace_back(x.atom, depth + 1);
+        }
+    }
+    return false;
+}
 
 void buildStates(Problem& p) {
     const int n = static_cast<int>(p.atoms.size());
@@ -180,11 +208,20 @@ void buildStates(Problem& p) {
         if (out.empty()) out.push_back({degree, 0, 5.0, 0});
 
         // Geometry of the atom itself.
-        if (!a.hasXyz || (a.atomicNumber != 6 && a.atomicNumber != 7)) continue;
+        if (a.atomicNumber != 6 && a.atomicNumber != 7) continue;
         const auto& nb = p.adjacent[at(i)];
-        bool allXyz = true;
+        bool allXyz = a.hasXyz;
         for (const Neighbour& x : nb) allXyz = allXyz && p.atoms[at(x.atom)].hasXyz;
-        if (!allXyz) continue;
+        if (!allXyz) {
+            // Without coordinates the ring still tells: no linear atom fits in a ring of up to
+            // seven atoms.
+            if (degree == 2 && inSmallRing(p, i)) {
+                for (State& s : out) {
+                    if (s.need >= 2) s.cost += kBentLinearCost;
+                }
+            }
+            continue;
+        }
         if (degree == 2) {
             const double angle = angleDegrees(a, p.atoms[at(nb[0].atom)], p.atoms[at(nb[1].atom)]);
             if (angle < 0) continue;
@@ -495,7 +532,7 @@ std::vector<int> perceiveBondOrders(const std::vector<AtomInput>& atoms, const s
                                     const PerceptionLimits& limits) {
     std::vector<int> orders(bonds.size(), 1);
     const int n = static_cast<int>(atoms.size());
-    Problem p{atoms, {}, {}, {}, {}, {}, {}, {}};
+    Problem p{atoms, {}, {}, {}, {}, {}, {}, {}, {}, 0};
 
     // Unique bonds between atoms that have valence states; each input bond points at its own.
     std::vector<std::pair<std::pair<int, int>, int>> keyed;
