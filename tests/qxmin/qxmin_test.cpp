@@ -193,6 +193,8 @@ TEST_F(QxMinTest, ConnectivityAloneGivesTheMultipleBonds) {
         {fromConnectivity("pyrrole", {7, 6, 6, 6, 6, 1, 1, 1, 1, 1},
                           {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {1, 6}, {2, 7}, {3, 8}, {4, 9}, {5, 10}}),
          {3, 4, 4, 4, 4, 1, 1, 1, 1, 1}},
+        // tetrazolate anion, ring C1 N2 N3 N4 N5
+        {fromConnectivity("tetrazolate", {6, 7, 7, 7, 7, 1}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {1, 6}}), {4, 0, 0, 0, 0, 1}},
         // methyl phosphate dimethyl ester: P=O
         {fromConnectivity("phosphate", {15, 8, 8, 8, 8, 6, 6, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1},
                           {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {3, 6}, {4, 7}, {5, 8}, {6, 9}, {6, 10}, {6, 11}, {7, 12}, {7, 13}, {7, 14},
@@ -201,6 +203,14 @@ TEST_F(QxMinTest, ConnectivityAloneGivesTheMultipleBonds) {
     };
     for (const Case& c : cases) {
         const std::vector<int> got = valences(c.m, perceive(c.m));
+        if (c.m.name == "tetrazolate") {
+            // One nitrogen carries the charge with two bonds; none is made linear N+ in the ring.
+            ASSERT_EQ(got.size(), c.valence.size());
+            EXPECT_EQ(got[0], 4);
+            EXPECT_EQ(got[1] + got[2] + got[3] + got[4], 11) << got[1] << got[2] << got[3] << got[4];
+            for (int k = 1; k <= 4; ++k) EXPECT_LE(got[static_cast<std::size_t>(k)], 3);
+            continue;
+        }
         std::vector<int> expected = c.valence;
         if (c.m.name == "nitromethane") {
             // The two oxygens share one double bond between them.
