@@ -3,8 +3,8 @@
 
 Every reference molecule is written as an MM3 input job (atoms with element symbols and
 coordinates, connectivity as attached pairs, all bonds single), all jobs in one file; the
-plug-in converts the file through the qxext host and the perceived orders are read back from
-the connectivity section of the native text. A molecule counts as right when its perceived
+plug-in converts the file through the qxext host (--to sdf, or native text where the plug-in
+has no SDF output) and the perceived orders are read back from the bond block. A molecule counts as right when its perceived
 bond orders, with the formal charges those orders imply by valence, give the same RDKit
 canonical SMILES as the reference or as one of the reference's resonance structures (so Kekule
 forms and resonance forms are equal). Open Babel's perception (PerceiveBondOrders on the same
@@ -162,18 +162,37 @@ def openbabel_orders(mol):
     return orders
 
 
+def read_sdf_bonds(text):
+    """Bond lists (first, second, order; counted from 1) of every V2000 record of SDF text."""
+    structures = []
+    for record in text.split("$$$$\n"):
+        lines = record.split("\n")
+        if len(lines) < 4 or not lines[3].strip():
+            continue
+        atoms, bonds = int(lines[3][0:3]), int(lines[3][3:6])
+        block = lines[4 + atoms:4 + atoms + bonds]
+        structures.append([(int(l[0:3]), int(l[3:6]), int(l[6:9])) for l in block])
+    return structures
+
+
 def qxext_orders(molecules, qxext):
-    """Perceived orders per molecule, through an MM3 file and the plug-in."""
+    """Perceived orders per molecule, through an MM3 file and the plug-in: SDF output where the
+    plug-in offers it, else the connectivity section of the native text."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "reference.mm3")
         with open(path, "w") as out:
             for index, mol in enumerate(molecules):
                 write_mm3_job(mol, mol.GetProp("_Name"), out)
-        run = subprocess.run([qxext, "convert", path], capture_output=True, text=True)
+        run = subprocess.run([qxext, "convert", "--to", "sdf", path], capture_output=True, text=True)
+        if run.returncode == 2 and "not available" in run.stderr:
+            run = subprocess.run([qxext, "convert", path], capture_output=True, text=True)
+            reader = read_native_bonds
+        else:
+            reader = read_sdf_bonds
         if run.returncode != 0:
             print(run.stderr, file=sys.stderr)
             raise SystemExit("qxext convert failed")
-        structures = read_native_bonds(run.stdout)
+        structures = reader(run.stdout)
     if len(structures) != len(molecules):
         raise SystemExit("expected %d structures, got %d" % (len(molecules), len(structures)))
     result = []
