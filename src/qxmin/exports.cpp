@@ -36,7 +36,12 @@ QX_EXPORT void* QX_CALL createMmMolecule(int atomSlots, int /*flags*/, const cha
         auto* m = new (std::nothrow) MmMolecule;
         if (m == nullptr) return nullptr;
         m->atomSlots = atomSlots;
-        if (name != nullptr) m->name.assign(name, std::char_traits<char>::length(name) > 255 ? 255 : std::char_traits<char>::length(name));
+        // The name is kept for diagnostics, at most 255 characters of it.
+        if (name != nullptr) {
+            std::size_t length = 0;
+            while (length < 255 && name[length] != '\0') ++length;
+            m->name.assign(name, length);
+        }
         return m;
     } catch (...) {
         return nullptr;
