@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -332,6 +333,66 @@ TEST_F(QxMinTest, RandomAndLargeInputsStayBounded) {
     int doubles = 0;
     for (const int o : got) doubles += o == 2 ? 1 : 0;
     EXPECT_EQ(doubles, side * side / 2) << "a perfect matching: one double bond per two carbons";
+}
+
+// The largest matching of a small graph by exhaustive search over vertex subsets.
+int maximumMatchingByBruteForce(int n, const std::vector<std::pair<int, int>>& edges) {
+    std::vector<std::uint32_t> adjacent(static_cast<std::size_t>(n), 0);
+    for (const auto& [a, b] : edges) {
+        adjacent[static_cast<std::size_t>(a)] |= 1u << b;
+        adjacent[static_cast<std::size_t>(b)] |= 1u << a;
+    }
+    std::vector<int> best(std::size_t{1} << n, -1);
+    best[0] = 0;
+    for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
+        const int v = __builtin_ctz(mask);
+        const std::uint32_t rest = mask & ~(1u << v);
+        int b = best[rest];
+        for (std::uint32_t m = adjacent[static_cast<std::size_t>(v)] & rest; m != 0; m &= m - 1) {
+            const int u = __builtin_ctz(m);
+            b = std::max(b, 1 + best[rest & ~(1u << u)]);
+        }
+        best[mask] = b;
+    }
+    return best[(std::size_t{1} << n) - 1];
+}
+
+// Carbons that each need one pi bond (three neighbours, hydrogens filling up): as many of them
+// get a double bond as a largest matching of the carbon graph allows, on random graphs with
+// odd cycles of every size (the blossom cases).
+TEST_F(QxMinTest, PiBondsFollowALargestMatching) {
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = 2 + static_cast<int>(rng() % 15);
+        std::vector<std::pair<int, int>> edges;
+        std::vector<int> degree(static_cast<std::size_t>(n), 0);
+        const int tries = n * 2;
+        for (int k = 0; k < tries; ++k) {
+            const int a = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = static_cast<int>(rng() % static_cast<unsigned>(n));
+            if (a == b || degree[static_cast<std::size_t>(a)] >= 3 || degree[static_cast<std::size_t>(b)] >= 3) continue;
+            if (std::find(edges.begin(), edges.end(), std::make_pair(std::min(a, b), std::max(a, b))) != edges.end()) continue;
+            edges.emplace_back(std::min(a, b), std::max(a, b));
+            ++degree[static_cast<std::size_t>(a)];
+            ++degree[static_cast<std::size_t>(b)];
+        }
+        Molecule m;
+        m.elements.assign(static_cast<std::size_t>(n), 6);
+        for (const auto& [a, b] : edges) m.bonds.emplace_back(a + 1, b + 1);
+        for (int i = 0; i < n; ++i) {
+            for (int k = degree[static_cast<std::size_t>(i)]; k < 3; ++k) {
+                m.elements.push_back(1);
+                m.bonds.emplace_back(i + 1, static_cast<int>(m.elements.size()));
+            }
+        }
+        const std::vector<int> orders = perceive(m);
+        int doubles = 0;
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            EXPECT_LE(orders[k], 2);
+            doubles += orders[k] == 2 ? 1 : 0;
+        }
+        EXPECT_EQ(doubles, maximumMatchingByBruteForce(n, edges)) << "trial " << trial;
+    }
 }
 
 }  // namespace
