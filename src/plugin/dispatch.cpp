@@ -13,6 +13,7 @@
 #include "plugin/protocol.hpp"
 #include "readers/amsol_reader.hpp"
 #include "readers/cartesian_reader.hpp"
+#include "readers/mm_reader.hpp"
 #include "readers/qchem_reader.hpp"
 
 namespace qx {
@@ -28,7 +29,7 @@ constexpr std::array<ReaderFunction, 14> kReaders = {
     &readQchemInput,    // 5: Q-Chem input
     &readCartesian,     // 6: xyz
     &readCartesian,     // 7: Z-matrix
-    nullptr,            // 8: MM3/MM4 input
+    &readMmInput,       // 8: MM3/MM4 input
     &readConcatenated,  // 9: concatenated input/property/archive
     nullptr,            // 10: SDF
     &readAmsol,         // 11: AMSOL/AMPAC input
