@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "emit/mol2_emitter.hpp"
 #include "emit/native_emitter.hpp"
+#include "emit/sdf_emitter.hpp"
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
 #include "readers/cartesian_reader.hpp"
@@ -33,8 +35,8 @@ static_assert(kReaders.size() == 14, "one entry per FormatType 0..13");
 // Style 0 (and any unknown style) is native text; 1 mol2; 2 SDF.
 constexpr std::array<EmitterFunction, 3> kEmitters = {
     &emitNative,
-    nullptr,  // mol2
-    nullptr,  // SDF
+    &emitMol2,
+    &emitSdf,
 };
 
 }  // namespace
