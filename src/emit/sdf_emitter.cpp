@@ -193,8 +193,8 @@ bool nextDataItem(std::string_view text, std::size_t& offset, Piece& p) {
     std::string_view name = unquote(text.substr(b, eq - b), false);
     std::string_view value = unquote(trimRight(text.substr(eq + 1, valueEnd - eq - 1)), true);
     if (name.size() > kDataTextLimit) name = name.substr(0, kDataTextLimit);
-    // "> <" ">\n" " " "\n\n" take 7 characters of the piece.
-    const std::size_t valueLimit = std::min(kDataTextLimit, kPieceLimit - 7 - name.size());
+    // "> <", ">\n ", "\n\n" take 8 characters of the piece.
+    const std::size_t valueLimit = std::min(kDataTextLimit, kPieceLimit - 8 - name.size());
     if (value.size() > valueLimit) value = value.substr(0, valueLimit);
 
     p.clear();
