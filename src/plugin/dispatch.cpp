@@ -9,6 +9,9 @@
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
 #include "readers/cartesian_reader.hpp"
+#include "readers/macromodel_reader.hpp"
+#include "readers/mol2_reader.hpp"
+#include "readers/sdf_reader.hpp"
 
 namespace qx {
 
@@ -17,15 +20,15 @@ namespace {
 constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,         // 0: by extension, never read
     nullptr,         // 1: host list, passed through by listReader()
-    nullptr,         // 2: mol2
-    nullptr,         // 3: MacroModel
+    &readMol2,       // 2: mol2
+    &readMacroModel, // 3: MacroModel
     nullptr,         // 4: CIF
     nullptr,         // 5: Q-Chem input
     &readCartesian,  // 6: xyz
     &readCartesian,  // 7: Z-matrix
     nullptr,         // 8: MM3/MM4 input
     nullptr,         // 9: concatenated input/property/archive
-    nullptr,         // 10: SDF
+    &readSdf,        // 10: SDF
     nullptr,         // 11: AMSOL/AMPAC input
     nullptr,         // 12: host archive in bohr
     nullptr,         // 13: formatted checkpoint
