@@ -10,7 +10,7 @@ fixture a .ref file lists the writer's molecule as the readers must see it:
 
   molecule NAME
   atoms N            then N lines: Z x y z
-  bonds M            then M lines: first second order   (atoms from 1; 5 = aromatic)
+  bonds M            then M lines: first second order   (atoms from 1; 5 = aromatic, "ar")
   data NAME=VALUE    (SDF data items, first word of the value)
 """
 import os
@@ -101,12 +101,18 @@ def rdkit_ref(mol):
     return {"name": mol.GetProp("_Name"), "atoms": atoms, "bonds": bonds, "data": data}
 
 
-def openbabel_ref(obmol, aromatic_code):
+def openbabel_ref(obmol, fmt, text):
     atoms = [(a.GetAtomicNum(), a.GetX(), a.GetY(), a.GetZ()) for a in ob.OBMolAtomIter(obmol)]
-    bonds = []
-    for b in ob.OBMolBondIter(obmol):
-        order = 5 if aromatic_code and b.IsAromatic() else b.GetBondOrder()
-        bonds.append((b.GetBeginAtomIdx(), b.GetEndAtomIdx(), order))
+    bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx(), b.GetBondOrder()) for b in ob.OBMolBondIter(obmol)]
+    if fmt == "mol2":
+        # The mol2 writer marks aromatic rings and also carboxylate-like groups "ar": the bond
+        # orders as written are those RDKit reads from the text.
+        mol = Chem.MolFromMol2Block(text, sanitize=False, removeHs=False)
+        if mol is None or mol.GetNumAtoms() != len(atoms):
+            sys.exit("RDKit cannot read back the mol2 text of " + obmol.GetTitle())
+        bonds = [(b.GetBeginAtomIdx() + 1, b.GetEndAtomIdx() + 1,
+                  5 if b.GetBondType() == Chem.BondType.AROMATIC else int(b.GetBondTypeAsDouble()))
+                 for b in mol.GetBonds()]
     return {"name": obmol.GetTitle(), "atoms": atoms, "bonds": bonds}
 
 
@@ -123,7 +129,7 @@ def main():
         write_ref(os.path.join(sdf_dir, path[:-4] + ".ref"), [rdkit_ref(m) for m in mols])
 
     # Open Babel reads the V2000 file and writes mol2 (aromatic bonds as "ar") and MacroModel.
-    for fmt, folder, aromatic_code in (("mol2", "mol2", True), ("mmd", "mmd", False)):
+    for fmt, folder in (("mol2", "mol2"), ("mmd", "mmd")):
         conv = ob.OBConversion()
         conv.SetInAndOutFormats("sdf", fmt)
         os.makedirs(os.path.join(DATA, folder), exist_ok=True)
@@ -133,8 +139,9 @@ def main():
             obmol = ob.OBMol()
             more = conv.ReadFile(obmol, os.path.join(sdf_dir, "peers_v2000.sdf"))
             while more:
-                out.write(conv.WriteString(obmol))
-                refs.append(openbabel_ref(obmol, aromatic_code))
+                text = conv.WriteString(obmol)
+                out.write(text)
+                refs.append(openbabel_ref(obmol, fmt, text))
                 obmol = ob.OBMol()
                 more = conv.Read(obmol)
         write_ref(os.path.join(DATA, folder, "peers.ref"), refs)
