@@ -30,7 +30,7 @@ TEST(Mol2Reader, PeerWrittenFileGivesTheWritersMolecules) {
 TEST(Mol2Reader, Mol2RoundTripThroughTheProtocolKeepsTheMolecules) {
     const std::string path = qxtest::dataPath("mol2/peers.mol2");
     const auto first = readStructures(&qx::readMol2, qxtest::readFile(path));
-    const auto second = readStructures(&qx::readMol2, qxtest::joined(qxtest::readAll(path, 1002)));
+    const auto second = readStructures(&qx::readMol2, qxtest::joined(qxtest::readAll(path, 1002, 65536, 256, "")));
     ASSERT_EQ(second.structures.size(), first.structures.size());
     for (std::size_t k = 0; k < first.structures.size(); ++k) {
         const auto& a = first.structures[k].record;
@@ -114,11 +114,11 @@ TEST(Mol2Reader, MoleculeBoundaries) {
 TEST(Mol2Reader, ReadThroughTheProtocol) {
     const std::string path = qxtest::writeTempFile(
         "two.mol2_", molecule("one", "1 0", "1 O 0 0 0 O.3\n", "") + molecule("two", "1 0", "1 N 0 0 0 N.3\n", ""));
-    const auto r = qxtest::readAll(path, 2);
+    const auto r = qxtest::readAll(path, 2, 65536, 256, "");
     ASSERT_EQ(r.texts.size(), 2U);
     EXPECT_EQ(r.names[1], "two");
     EXPECT_NE(r.texts[1].find("\n 7   0.000000000"), std::string::npos);
-    const auto bad = qxtest::readAll(qxtest::writeTempFile("cut.mol2_", "@<TRIPOS>MOLECULE\nx\n2 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n"), 2);
+    const auto bad = qxtest::readAll(qxtest::writeTempFile("cut.mol2_", "@<TRIPOS>MOLECULE\nx\n2 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n"), 2, 65536, 256, "");
     ASSERT_FALSE(bad.errors.empty());
     EXPECT_EQ(bad.errors[0], " Problem [-1] reading sybyl mol2 format");
 }

@@ -179,7 +179,7 @@ TEST(SdfReader, HostileCountsAndBonds) {
 TEST(SdfReader, SdfRoundTripThroughTheProtocolKeepsTheMolecules) {
     const std::string path = qxtest::dataPath("sdf/peers_v2000.sdf");
     const auto first = readStructures(&qx::readSdf, qxtest::readFile(path));
-    const auto out = qxtest::readAll(path, 2010);
+    const auto out = qxtest::readAll(path, 2010, 65536, 256, "");
     ASSERT_EQ(out.texts.size(), first.structures.size());
     std::string again;
     for (const std::string& t : out.texts) again += t + "$$$$\n";
