@@ -20,8 +20,19 @@ enum Stage : int {
     kFinished = 7,
 };
 
+SdfTimestamp localNow();
+
+struct SdfEmitterState {
+    SdfClock clock = &localNow;
+    // The local time of the last second asked for: converting it looks at the time-zone data,
+    // which is not worth doing for every record of a large file.
+    std::time_t lastSecond = -1;
+    SdfTimestamp lastTime{};
+} gSdf;
+
 SdfTimestamp localNow() {
     const std::time_t now = std::time(nullptr);
+    if (now == gSdf.lastSecond) return gSdf.lastTime;
     SdfTimestamp t;
     // The host calls from one thread; the C library's static result is copied at once.
     if (const std::tm* tm = std::localtime(&now); tm != nullptr) {
@@ -31,12 +42,10 @@ SdfTimestamp localNow() {
         t.hour = tm->tm_hour;
         t.minute = tm->tm_min;
     }
+    gSdf.lastSecond = now;
+    gSdf.lastTime = t;
     return t;
 }
-
-struct SdfEmitterState {
-    SdfClock clock = &localNow;
-} gSdf;
 
 // Data items: names and values of at most 131 characters, and the whole item within one piece.
 constexpr std::size_t kDataTextLimit = 131;
@@ -83,6 +92,7 @@ bool fitsV2000(const StructureRecord& r) {
     std::string text;
     for (const Vec3& c : r.coordinates) {
         for (const double v : c) {
+            if (v > -9999.0 && v < 99999.0) continue;  // plainly fits: no need to format it
             text.clear();
             putFixed(text, v, 0, 4);
             if (text.size() > 10) return false;
