@@ -3,15 +3,17 @@
 
   /usr/bin/python3 bench/interchange/run_bench.py QXEXT INPUT.sdf
 
-Each conversion writes to /dev/null; wall time and the child's peak resident memory are
-printed. Build qxext as Release (cmake -DCMAKE_BUILD_TYPE=Release) for figures worth stating.
-The RDKit runs read with sanitize off and write with SDWriter (SDF) and MolToMolBlock is not
-used for mol2 (RDKit has no mol2 writer), so its mol2 column is empty.
+Each conversion writes to /dev/null; wall time and peak resident memory (GNU time,
+/usr/bin/time) are printed. Build qxext as Release (cmake -DCMAKE_BUILD_TYPE=Release) for
+figures worth stating; run it on a smaller file from make_sdf.py as well to see that the
+peak memory does not grow with the file.
+RDKit reads with sanitize off and writes with SDWriter; it has no mol2 writer, so SDF -> mol2
+is compared with Open Babel alone.
 """
 import os
-import resource
 import subprocess
 import sys
+import tempfile
 import time
 
 RDKIT_SDF = r"""
@@ -26,17 +28,19 @@ w.close()
 
 
 def timed(cmd):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    """Wall time and peak resident memory (KB, from GNU time) of one run."""
+    fd, report = tempfile.mkstemp()
+    os.close(fd)
     t = time.perf_counter()
     with open(os.devnull, "wb") as null:
-        p = subprocess.run(cmd, stdout=null, stderr=subprocess.PIPE)
+        p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + cmd, stdout=null, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - t
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    with open(report) as f:
+        lines = f.read().split()
+    os.unlink(report)
     if p.returncode != 0:
         print("  %s failed: %s" % (cmd[0], p.stderr.decode(errors="replace")[-300:]))
-    # ru_maxrss of the children is the largest of all so far: a run is only known to have
-    # peaked at that figure when it raised it; the runs go from small to large expectations.
-    return elapsed, max(peak, before) if peak > before else None
+    return elapsed, int(lines[-1]) if lines and lines[-1].isdigit() else None
 
 
 def main():
@@ -52,7 +56,7 @@ def main():
     for tool, style, cmd in runs:
         elapsed, peak = timed(cmd)
         results[(tool, style)] = elapsed
-        print("%-7s SDF -> %-4s %8.2f s   peak %s" % (tool, style, elapsed, "%d KB" % peak if peak else "(below an earlier run)"))
+        print("%-7s SDF -> %-4s %8.2f s   peak %s" % (tool, style, elapsed, "%d KB" % peak if peak else "unknown"))
     for style in ("sdf", "mol2"):
         peers = [results[(t, style)] for t in ("obabel", "RDKit") if (t, style) in results]
         if peers:

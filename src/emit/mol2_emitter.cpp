@@ -31,7 +31,8 @@ void putAtomName(Piece& p, const StructureRecord& r, std::size_t i) {
         return;
     }
     // No label: the element symbol and the atom's number, C12.
-    std::string fallback(elementSymbol(r.atomicNumbers[i]));
+    const std::string_view symbol = elementSymbol(r.atomicNumbers[i]);
+    std::string fallback(symbol.empty() ? std::string_view("Du") : symbol);
     putInt(fallback, static_cast<long long>(i) + 1);
     putText(p, fallback, 9, true);
 }
@@ -51,7 +52,10 @@ void putAtomLine(Piece& p, const StructureRecord& r, std::size_t i) {
     p.append(" ", 1);
     putFixed(p, r.coordinates[i][2], 16, 9);
     p.append("  ", 2);
-    putText(p, elementSymbol(r.atomicNumbers[i]), 4);
+    // A number outside the element table would leave the type field empty and shift the
+    // substructure fields into it: such an atom is a dummy.
+    const std::string_view symbol = elementSymbol(r.atomicNumbers[i]);
+    putText(p, symbol.empty() ? std::string_view("Du") : symbol, 4);
     p.append("   1 \n", 6);
 }
 

@@ -72,6 +72,9 @@ TEST(Mol2Emitter, AbsentLabelsNameAtomsBySymbolAndNumber) {
     EXPECT_NE(text.find("\n    1  C1    "), std::string::npos);
     EXPECT_NE(text.find("\n    7  Du7   "), std::string::npos);
     EXPECT_NE(text.find("\n    9  C9    "), std::string::npos);
+    r.atomicNumbers[8] = 200;  // outside the element table: written as a dummy
+    EXPECT_NE(emitWhole(&qx::emitMol2, r, "m").text.find("\n    9  Du9   "), std::string::npos);
+    EXPECT_NE(emitWhole(&qx::emitMol2, r, "m").text.find("    Du   1 \n\n\n@<TRIPOS>BOND"), std::string::npos);
 }
 
 // The chunks joined are the one-chunk text for every buffer size, no chunk is empty, and the
