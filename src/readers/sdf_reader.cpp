@@ -287,8 +287,8 @@ private:
                     continue;
                 }
                 if (!startsWith(line, "M  V30 ")) continue;
-                // A line ending in "-" continues on the next "M  V30 " line.
-                joined.assign(line, 7);
+                // A line ending in "-" (trailing blanks aside) continues on the next "M  V30 " line.
+                joined.assign(trimRight(std::string_view(line).substr(7)));
                 while (!joined.empty() && joined.back() == '-') {
                     joined.pop_back();
                     if (!next(line)) break;
@@ -296,7 +296,7 @@ private:
                         pending = true;
                         break;
                     }
-                    joined.append(line, 7);
+                    joined.append(trimRight(std::string_view(line).substr(7)));
                 }
                 handleV3000(joined);
                 continue;

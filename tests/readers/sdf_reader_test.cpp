@@ -94,7 +94,7 @@ TEST(SdfReader, V3000Block) {
         "M  V30 COUNTS 3 3 0 0 0\n"
         "M  V30 BEGIN ATOM\n"
         "M  V30 10 O 0 0 0.117 0\n"
-        "M  V30 20 H 0 0.757 -\n"
+        "M  V30 20 H 0 0.757 -  \n"
         "M  V30 -0.467 0\n"  // a line ending in "-" continues on the next one
         "M  V30 30 H 0 -0.757 -0.467 0\n"
         "M  V30 END ATOM\n"
