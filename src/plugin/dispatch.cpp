@@ -8,13 +8,18 @@
 #include "archive/list_reader.hpp"
 #include "checkpoint/checkpoint_reader.hpp"
 #include "crystal/cif_reader.hpp"
+#include "emit/mol2_emitter.hpp"
 #include "emit/native_emitter.hpp"
+#include "emit/sdf_emitter.hpp"
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
 #include "readers/amsol_reader.hpp"
 #include "readers/cartesian_reader.hpp"
+#include "readers/macromodel_reader.hpp"
 #include "readers/mm_reader.hpp"
+#include "readers/mol2_reader.hpp"
 #include "readers/qchem_reader.hpp"
+#include "readers/sdf_reader.hpp"
 
 namespace qx {
 
@@ -23,15 +28,15 @@ namespace {
 constexpr std::array<ReaderFunction, 14> kReaders = {
     nullptr,            // 0: by extension, never read
     nullptr,            // 1: host list, passed through by listReader()
-    nullptr,            // 2: mol2
-    nullptr,            // 3: MacroModel
+    &readMol2,          // 2: mol2
+    &readMacroModel,    // 3: MacroModel
     &readCif,           // 4: CIF
     &readQchemInput,    // 5: Q-Chem input
     &readCartesian,     // 6: xyz
     &readCartesian,     // 7: Z-matrix
     &readMmInput,       // 8: MM3/MM4 input
     &readConcatenated,  // 9: concatenated input/property/archive
-    nullptr,            // 10: SDF
+    &readSdf,           // 10: SDF
     &readAmsol,         // 11: AMSOL/AMPAC input
     &readArchiveFile,   // 12: host archive in bohr
     &readCheckpoint,    // 13: formatted checkpoint
@@ -41,8 +46,8 @@ static_assert(kReaders.size() == 14, "one entry per FormatType 0..13");
 // Style 0 (and any unknown style) is native text; 1 mol2; 2 SDF.
 constexpr std::array<EmitterFunction, 3> kEmitters = {
     &emitNative,
-    nullptr,  // mol2
-    nullptr,  // SDF
+    &emitMol2,
+    &emitSdf,
 };
 
 }  // namespace

@@ -45,7 +45,7 @@ constexpr const char* kUsage =
     "Exit status: 0 everything converted, 1 a structure or file failed, 2 usage error.\n";
 
 // Output styles whose emitters the plug-in has.
-constexpr bool kStyleAvailable[3] = {true, false, false};
+constexpr bool kStyleAvailable[3] = {true, true, true};
 
 struct Plugin {
     void* library = nullptr;
