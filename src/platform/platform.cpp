@@ -89,6 +89,8 @@ std::FILE* divertStandardOutput() {
     if (kept < 0) return nullptr;
     std::FILE* out = _fdopen(kept, "wb");
     _dup2(_fileno(stderr), _fileno(stdout));
+    // Unbuffered, as standard error is: diagnostics from both streams stay in the order made.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     return out;
 }
 
@@ -140,6 +142,8 @@ std::FILE* divertStandardOutput() {
     if (kept < 0) return nullptr;
     std::FILE* out = fdopen(kept, "wb");
     dup2(fileno(stderr), fileno(stdout));
+    // Unbuffered, as standard error is: diagnostics from both streams stay in the order made.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     return out;
 }
 
