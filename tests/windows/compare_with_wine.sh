@@ -10,6 +10,7 @@
 # the run. The format listing and the type of every fixture name are compared as well.
 #
 # usage: compare_with_wine.sh LINUX_QXEXT WINDOWS_QXEXT_EXE WORK_DIR [SOURCE_DIR]
+# The Wine prefix is $QX_WINEPREFIX, or WORK_DIR/wineprefix.
 set -euo pipefail
 linux_cli=$(realpath "$1")
 windows_cli=$(realpath "$2")
@@ -18,7 +19,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(realpath "${4:-$here/../..}")
 mkdir -p "$work"
 work=$(realpath "$work")
-. "$here/wine_env.sh" "$work/wineprefix"
+. "$here/wine_env.sh" "${QX_WINEPREFIX:-$work/wineprefix}"
 wine_prefix_ready
 
 cd "$source_dir"
