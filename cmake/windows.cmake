@@ -1,4 +1,10 @@
-# Settings of the 32-bit Windows build (mingw-w64). Included from the top-level CMakeLists.
+# Settings that keep the 32-bit Windows build (mingw-w64) byte-identical to the Linux build.
+# Included from the top-level CMakeLists.
+
+# On every platform: a*b+c is never fused into one instruction where the processor has one,
+# since that rounds once instead of twice and changes the last bit.
+add_compile_options(-ffp-contract=off)
+
 if(NOT (WIN32 AND MINGW))
   return()
 endif()
