@@ -4,9 +4,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(QX_MINGW_TRIPLET i686-w64-mingw32)
-# The win32 thread model needs no winpthread DLL; the plug-in starts no threads.
-find_program(CMAKE_C_COMPILER NAMES ${QX_MINGW_TRIPLET}-gcc-win32 ${QX_MINGW_TRIPLET}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${QX_MINGW_TRIPLET}-g++-win32 ${QX_MINGW_TRIPLET}-g++ REQUIRED)
+# The plug-in starts no threads: the win32 thread model, which needs no winpthread. GoogleTest
+# needs std::mutex, which only the posix model has (-DQX_MINGW_THREADS=posix for the unit tests;
+# winpthread is then linked statically too).
+set(QX_MINGW_THREADS win32 CACHE STRING "Thread model of the mingw-w64 compiler: win32 or posix")
+find_program(CMAKE_C_COMPILER NAMES ${QX_MINGW_TRIPLET}-gcc-${QX_MINGW_THREADS} REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${QX_MINGW_TRIPLET}-g++-${QX_MINGW_THREADS} REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${QX_MINGW_TRIPLET}-windres)
 find_program(CMAKE_OBJDUMP NAMES ${QX_MINGW_TRIPLET}-objdump)
 

@@ -67,25 +67,22 @@ TEST(PortableMath, SignsAndSpecialArguments) {
     }
 }
 
-// Over many arguments: symmetric, within one ulp of the C library, sin^2 + cos^2 = 1, and acos
-// inverts cos on [0, pi].
-TEST(PortableMath, AgreesWithTheCLibraryWithinOneUlp) {
+// Over many arguments: symmetric, as close to the C library as its own accuracy allows (the
+// 32-bit Windows runtime is far off near multiples of pi, where the x87 unit reduces with a
+// 66-bit pi), sin^2 + cos^2 = 1, and acos inverts cos on [0, pi].
+TEST(PortableMath, AgreesWithTheCLibrary) {
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> angle(-50.0, 50.0);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    const auto ulps = [](double a, double b) {
-        const double m = std::fabs(b);
-        return std::fabs(a - b) / (std::nextafter(m, std::numeric_limits<double>::infinity()) - m);
-    };
     for (int i = 0; i < 20000; ++i) {
         const double x = i < 1441 ? (i - 720) * 0.017453292519943295 : angle(random);
         ASSERT_EQ(cos(-x), cos(x)) << x;
         ASSERT_EQ(sin(-x), -sin(x)) << x;
-        ASSERT_LE(ulps(cos(x), std::cos(x)), 1.0) << x;
-        ASSERT_LE(ulps(sin(x), std::sin(x)), 1.0) << x;
+        ASSERT_NEAR(cos(x), std::cos(x), 2.3e-16) << x;
+        ASSERT_NEAR(sin(x), std::sin(x), 2.3e-16) << x;
         ASSERT_NEAR(sin(x) * sin(x) + cos(x) * cos(x), 1.0, 4e-16) << x;
         const double u = unit(random);
-        ASSERT_LE(ulps(acos(u), std::acos(u)), 1.0) << u;
+        ASSERT_NEAR(acos(u), std::acos(u), 4.5e-16) << u;
         ASSERT_NEAR(cos(acos(u)), u, 4e-16) << u;
     }
 }

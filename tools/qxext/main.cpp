@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export_macros.h"
 #include "platform/platform.hpp"
 
 namespace {
@@ -57,7 +58,7 @@ struct Plugin {
     void* (*open2)(const char*, int) = nullptr;
     int (*read)(void*, char*, int, char*, int) = nullptr;
     void (*close)(void*) = nullptr;
-    int (*dllMain)(void*, unsigned long, void*) = nullptr;
+    int(QX_ENTRY_CALL* dllMain)(void*, unsigned long, void*) = nullptr;  // the loader's convention
 };
 
 template <class F>
