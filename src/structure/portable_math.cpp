@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace qx::portable {
 
@@ -212,6 +213,117 @@ double acos(double x) noexcept {
     const double t = x > 0 ? (1.0 - x) * 0.5 : (1.0 + x) * 0.5;  // exact
     const DD y = mul(asinDD(sqrtDD(t)), 2.0);
     return x > 0 ? y.hi : add(kPi, neg(y)).hi;
+}
+
+namespace {
+
+constexpr DD kLn2{0.6931471805599453, 2.3190468138462996e-17};
+constexpr double kLn2Parts[3] = {0.6931471805599453, 2.3190468138462996e-17, 5.707708438416212e-34};
+constexpr double kOneOverLn2 = 1.4426950408889634;
+
+// log of a finite a > 0: a = m 2^e with m in [sqrt(1/2), sqrt(2)), and
+// log m = 2 atanh t = 2 (t + t^3/3 + t^5/5 + ...) with t = (m - 1) / (m + 1), |t| <= 0.172.
+DD logDD(double a) noexcept {
+    int e = 0;
+    double m = std::frexp(a, &e);  // exact, m in [0.5, 1)
+    if (m < 0.70710678118654752) {
+        m *= 2.0;  // exact
+        --e;
+    }
+    const DD t = div(DD{m - 1.0, 0.0}, twoSum(m, 1.0));  // m - 1 is exact
+    const DD t2 = mul(t, t);
+    DD sum{0.0, 0.0};
+    for (int n = 45; n >= 1; n -= 2) sum = add(mul(sum, t2), div(DD{1.0, 0.0}, DD{static_cast<double>(n), 0.0}));
+    const DD logM = mul(mul(sum, t), 2.0);
+    return add(mul(kLn2, static_cast<double>(e)), logM);
+}
+
+// exp of a double-double v with |v.hi| <= 750: v = k ln2 + r, e^r = (e^(r/256))^256 with the
+// Taylor series of e^s - 1 and the squaring kept in the form e^2s - 1 = 2(e^s - 1) + (e^s - 1)^2.
+double expDD(DD v) noexcept {
+    const double k = std::nearbyint(v.hi * kOneOverLn2);
+    DD r = add(v, neg(twoProd(k, kLn2Parts[0])));
+    r = add(r, neg(twoProd(k, kLn2Parts[1])));
+    r = add(r, DD{-k * kLn2Parts[2], 0.0});
+    const DD s{r.hi / 256.0, r.lo / 256.0};  // exact
+    DD term = s;
+    DD em1 = s;
+    for (int n = 2; n <= 13; ++n) {
+        term = div(mul(term, s), DD{static_cast<double>(n), 0.0});
+        em1 = add(em1, term);
+    }
+    for (int i = 0; i < 8; ++i) em1 = add(mul(em1, 2.0), mul(em1, em1));
+    const DD result = add(DD{1.0, 0.0}, em1);
+    // Scaling by 2^k is exact unless the result is subnormal; there it rounds the same way on
+    // every platform.
+    const int ki = static_cast<int>(k);
+    if (ki > 1000) return std::ldexp(std::ldexp(result.hi, 1000), ki - 1000);
+    if (ki < -1000) return std::ldexp(std::ldexp(result.hi, -1000), ki + 1000);
+    return std::ldexp(result.hi, ki);
+}
+
+// log of any finite x > 0: a subnormal x is scaled by 2^54 first (log 2^-54 as a double-double).
+DD logPositive(double x) noexcept {
+    if (x < 2.2250738585072014e-308) {
+        return add(logDD(x * 18014398509481984.0), DD{-37.42994775023705, 1.1902053746983427e-15});
+    }
+    return logDD(x);
+}
+
+bool isOddInteger(double y) noexcept { return std::fabs(y) < 9007199254740992.0 && std::fmod(y, 2.0) != 0.0 && y == std::trunc(y); }
+
+}  // namespace
+
+double exp(double x) noexcept {
+    if (std::isnan(x)) return x;
+    if (x > 709.79) return std::numeric_limits<double>::infinity();
+    if (x < -745.2) return 0.0;
+    return expDD(DD{x, 0.0});
+}
+
+double log(double x) noexcept {
+    if (std::isnan(x)) return x;
+    if (x < 0.0) return std::numeric_limits<double>::quiet_NaN();
+    if (x == 0.0) return -std::numeric_limits<double>::infinity();
+    if (std::isinf(x)) return x;
+    return logPositive(x).hi;
+}
+
+double pow(double x, double y) noexcept {
+    // The special cases of the C library's pow.
+    if (y == 0.0 || x == 1.0) return 1.0;
+    if (std::isnan(x) || std::isnan(y)) return x + y;
+    const double inf = std::numeric_limits<double>::infinity();
+    if (std::isinf(y)) {
+        const double ax = std::fabs(x);
+        if (ax == 1.0) return 1.0;
+        return (ax > 1.0) == (y > 0.0) ? inf : 0.0;
+    }
+    const bool oddY = isOddInteger(y);
+    if (x == 0.0) {
+        if (y < 0.0) return oddY ? std::copysign(inf, x) : inf;
+        return oddY ? x : 0.0;
+    }
+    if (std::isinf(x)) {
+        const double magnitude = y < 0.0 ? 0.0 : inf;
+        return (x < 0.0 && oddY) ? -magnitude : magnitude;
+    }
+    bool negative = false;
+    if (x < 0.0) {
+        if (y != std::trunc(y)) return std::numeric_limits<double>::quiet_NaN();
+        negative = oddY;
+        x = -x;
+    }
+    const DD v = mul(logPositive(x), y);  // x^y = e^(y log x)
+    double result = 0.0;
+    if (v.hi > 709.79) {
+        result = inf;
+    } else if (v.hi < -745.2) {
+        result = 0.0;
+    } else {
+        result = expDD(v);
+    }
+    return negative ? -result : result;
 }
 
 }  // namespace qx::portable

@@ -10,6 +10,9 @@ namespace {
 
 using qx::portable::acos;
 using qx::portable::cos;
+using qx::portable::exp;
+using qx::portable::log;
+using qx::portable::pow;
 using qx::portable::sin;
 
 struct Case {
@@ -43,12 +46,69 @@ const Case kCases[] = {
     {acos, "acos", 0.0, 0x1.921fb54442d18p+0},
     {sin, "sin", 1e-300, 1e-300},
     {cos, "cos", 1e-300, 1.0},
+    {exp, "exp", 0x1.b603322200554p+7, 0x1.f1bad658bb97bp+315},
+    {exp, "exp", -0x1.5a34332982b22p+8, 0x1.7280d0fe8f92bp-500},
+    {exp, "exp", 1.0, 0x1.5bf0a8b145769p+1},
+    {log, "log", 0x1.c9de8cf3113dep-1, -0x1.c9b0b06085301p-4},
+    {log, "log", 0x1.3e3f22d3173eep-1, -0x1.e6e8f215d583ep-2},
+    {log, "log", 4.9e-324, -0x1.74385446d71c3p+9},  // the smallest subnormal
 };
 
 TEST(PortableMath, CorrectlyRoundedValues) {
     for (const Case& c : kCases) {
         EXPECT_EQ(c.f(c.x), c.expected) << c.name << "(" << std::hexfloat << c.x << ")";
     }
+}
+
+struct PowCase {
+    double x, y, expected;
+};
+
+TEST(PortableMath, PowCorrectlyRounded) {
+    // Among them the primitive-normalisation powers a^0.75, a^1.25, a^1.75 and a^2.25.
+    const PowCase cases[] = {
+        {0x1.938bac0b8cd4fp+36, 0x1.78d12da6397bp-2, 0x1.674fba78b3a81p+13},
+        {0x1.485f362474f5ep-21, 2.25, 0x1.78ef45c5fc8d3p-47},
+        {0x1.524f93335c8a4p-24, 2.25, 0x1.df5be4b73a8efp-54},
+        {0.1219, 0.75, 0x1.a6817fb3c18e9p-3},
+        {3.42525091, 1.25, 0x1.2a39d94404dafp+2},
+        {38.3, 1.75, 0x1.26d3d1358528ap+9},
+        {5484.67166, 2.25, 0x1.edc3769d79f91p+27},
+        {0.3, 0.75, 0x1.9f16b43a4badcp-2},
+        {2.0, 10.0, 1024.0},
+        {10.0, -2.0, 0.01},
+        {-2.0, 3.0, -8.0},
+        {-2.0, -2.0, 0.25},
+    };
+    for (const PowCase& c : cases) {
+        EXPECT_EQ(pow(c.x, c.y), c.expected) << std::hexfloat << c.x << " ^ " << c.y;
+    }
+}
+
+// The special cases of the C library's pow, with signs.
+TEST(PortableMath, PowSpecialCases) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const PowCase cases[] = {
+        {nan, 0.0, 1.0},     {1.0, nan, 1.0},     {0.0, 3.0, 0.0},      {-0.0, 3.0, -0.0},
+        {-0.0, 2.0, 0.0},    {0.0, -1.0, inf},    {-0.0, -1.0, -inf},   {-0.0, -2.0, inf},
+        {-1.0, inf, 1.0},    {0.5, inf, 0.0},     {2.0, inf, inf},      {0.5, -inf, inf},
+        {inf, -1.0, 0.0},    {-inf, 3.0, -inf},   {-inf, 2.0, inf},     {-inf, -3.0, -0.0},
+        {1e300, 2.0, inf},   {1e-300, 2.0, 0.0},  {-8.0, 1.0 / 3.0, nan}, {nan, 1.0, nan},
+    };
+    for (const PowCase& c : cases) {
+        const double r = pow(c.x, c.y);
+        if (std::isnan(c.expected)) {
+            EXPECT_TRUE(std::isnan(r)) << c.x << " ^ " << c.y;
+        } else {
+            EXPECT_EQ(r, c.expected) << c.x << " ^ " << c.y;
+            EXPECT_EQ(std::signbit(r), std::signbit(c.expected)) << c.x << " ^ " << c.y;
+        }
+    }
+    EXPECT_EQ(exp(-inf), 0.0);
+    EXPECT_EQ(exp(710.0), inf);
+    EXPECT_EQ(log(0.0), -inf);
+    EXPECT_TRUE(std::isnan(log(-1.0)));
 }
 
 TEST(PortableMath, SignsAndSpecialArguments) {
@@ -69,7 +129,7 @@ TEST(PortableMath, SignsAndSpecialArguments) {
 
 // Over many arguments: symmetric, as close to the C library as its own accuracy allows (the
 // 32-bit Windows runtime is far off near multiples of pi, where the x87 unit reduces with a
-// 66-bit pi), sin^2 + cos^2 = 1, and acos inverts cos on [0, pi].
+// 66-bit pi), sin^2 + cos^2 = 1, acos inverts cos on [0, pi]; log and pow within an ulp.
 TEST(PortableMath, AgreesWithTheCLibrary) {
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> angle(-50.0, 50.0);
@@ -84,6 +144,10 @@ TEST(PortableMath, AgreesWithTheCLibrary) {
         const double u = unit(random);
         ASSERT_NEAR(acos(u), std::acos(u), 4.5e-16) << u;
         ASSERT_NEAR(cos(acos(u)), u, 4e-16) << u;
+        const double a = exp(angle(random) * 0.5);  // 1e-11 .. 1e11
+        const double y = angle(random) * 0.1;
+        ASSERT_NEAR(log(a), std::log(a), 4.5e-16 * std::fabs(std::log(a)) + 1e-300) << a;
+        ASSERT_NEAR(pow(a, y), std::pow(a, y), 2.3e-16 * std::pow(a, y)) << a << " ^ " << y;
     }
 }
 
