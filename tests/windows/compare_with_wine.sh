@@ -33,7 +33,19 @@ if [ ${#fixtures[@]} -eq 0 ]; then
   exit 1
 fi
 
-printf '%s\0' "${fixtures[@]}" >"$work/fixtures.list"
+# The fixtures in groups of at most 16000 characters of command line (a Windows command line
+# holds 32767), the same groups for both builds: module-wide state lives for one process.
+rm -f "$work"/fixtures.*.list
+group=0 length=0
+for f in "${fixtures[@]}"; do
+  if [ $length -gt 0 ] && [ $((length + ${#f} + 3)) -gt 16000 ]; then
+    group=$((group + 1))
+    length=0
+  fi
+  printf '%s\0' "$f" >>"$work/fixtures.$group.list"
+  length=$((length + ${#f} + 3))
+done
+groups=$((group + 1))
 
 # Runs one command with standard input from /dev/null; output in $work/NAME.{out,err,rc}.
 run_one() {
@@ -48,13 +60,19 @@ failures=0
 runs=0
 bytes=0
 
-# Runs one qxext command over all fixtures, as few processes as the command-line length allows
-# (a Windows command line holds at most 32767 characters). Output in $work/NAME.{out,err,rc}.
+# Runs one qxext command over all fixtures, one process per group; output in
+# $work/NAME.{out,err,rc}, the status the worst of the group's.
 run_all() {
   local name=$1
   shift
-  local rc=0
-  timeout 600 xargs -0 -s 24000 -a "$work/fixtures.list" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" || rc=$?
+  local rc=0 g r
+  : >"$work/$name.out"
+  : >"$work/$name.err"
+  for ((g = 0; g < groups; g++)); do
+    r=0
+    timeout 600 xargs -0 -x -s 30000 -a "$work/fixtures.$g.list" "$@" </dev/null >>"$work/$name.out" 2>>"$work/$name.err" || r=$?
+    [ $r -gt $rc ] && rc=$r
+  done
   echo "$rc" >"$work/$name.rc"
 }
 
@@ -135,7 +153,7 @@ for style in "${styles[@]}"; do
   done
 done
 
-echo "${#fixtures[@]} fixtures, styles: ${styles[*]}, buffer sizes 768 1000 65536; $runs comparisons, $bytes bytes identical"
+echo "${#fixtures[@]} fixtures in $groups group(s), styles: ${styles[*]}, buffer sizes 768 1000 65536; $runs comparisons, $bytes bytes identical"
 if [ $failures -ne 0 ]; then
   echo "$failures of $runs comparisons differ between the Linux and the Windows build (outputs in $work)"
   exit 1
