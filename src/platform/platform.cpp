@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -79,6 +80,8 @@ std::FILE* anonymousTempFile() {
     return stream;
 }
 
+bool seekFile(std::FILE* stream, std::int64_t offset) { return _fseeki64(stream, offset, SEEK_SET) == 0; }
+
 void setBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
@@ -131,6 +134,10 @@ std::string moduleDirectory() {
 std::string sharedLibraryName(const std::string& name) { return "lib" + name + ".so"; }
 
 std::FILE* anonymousTempFile() { return std::tmpfile(); }
+
+bool seekFile(std::FILE* stream, std::int64_t offset) {
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
 
 void setBinaryMode(std::FILE* /*stream*/) {}
 
