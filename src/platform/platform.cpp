@@ -82,6 +82,12 @@ std::FILE* anonymousTempFile() {
 
 bool seekFile(std::FILE* stream, std::int64_t offset) { return _fseeki64(stream, offset, SEEK_SET) == 0; }
 
+std::int64_t tellFile(std::FILE* stream) { return _ftelli64(stream); }
+
+namespace {
+bool seekEnd(std::FILE* stream) { return _fseeki64(stream, 0, SEEK_END) == 0; }
+}  // namespace
+
 void setBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
@@ -139,6 +145,12 @@ bool seekFile(std::FILE* stream, std::int64_t offset) {
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+std::int64_t tellFile(std::FILE* stream) { return static_cast<std::int64_t>(ftello(stream)); }
+
+namespace {
+bool seekEnd(std::FILE* stream) { return fseeko(stream, 0, SEEK_END) == 0; }
+}  // namespace
+
 void setBinaryMode(std::FILE* /*stream*/) {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
@@ -155,5 +167,14 @@ std::FILE* divertStandardOutput() {
 }
 
 #endif
+
+std::int64_t fileSize(std::FILE* stream) {
+    if (stream == nullptr) return -1;
+    const std::int64_t here = tellFile(stream);
+    if (here < 0 || !seekEnd(stream)) return -1;
+    const std::int64_t end = tellFile(stream);
+    if (!seekFile(stream, here)) return -1;
+    return end;
+}
 
 }  // namespace qx::platform

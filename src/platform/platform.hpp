@@ -29,6 +29,10 @@ std::FILE* anonymousTempFile();
 // Moves to a byte offset from the start of the file, beyond 2 GB as well (a long, the offset
 // type of fseek, has 32 bits on Windows). False when the stream cannot seek there.
 bool seekFile(std::FILE* stream, std::int64_t offset);
+// The current offset, or -1 when the stream cannot tell (a pipe).
+std::int64_t tellFile(std::FILE* stream);
+// The size of the file behind the stream, keeping its position; -1 when it cannot be told.
+std::int64_t fileSize(std::FILE* stream);
 
 // No line-end translation on a standard stream.
 void setBinaryMode(std::FILE* stream);

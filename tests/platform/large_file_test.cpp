@@ -11,7 +11,7 @@
 
 namespace {
 
-// A seek beyond 2 GB reaches its byte: on 32-bit Windows the offset type of fseek (long) has 32
+// A seek beyond 2 GB reaches its byte, and the size of such a file is told: on 32-bit Windows the offset type of fseek (long) has 32
 // bits, and a cut offset would silently read from the wrong place. The file is sparse, so it
 // costs no disk space.
 TEST(LargeFiles, InputStreamSeeksBeyondTwoGigabytes) {
@@ -28,6 +28,8 @@ TEST(LargeFiles, InputStreamSeeksBeyondTwoGigabytes) {
 
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(qx::platform::fileSize(f), kFar + 4);
+    EXPECT_EQ(qx::platform::tellFile(f), 0);  // fileSize keeps the position
     qx::InputStream in(f);
     EXPECT_EQ(in.get(), 'f');
     ASSERT_TRUE(in.seek(kFar));
