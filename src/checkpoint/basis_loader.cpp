@@ -8,6 +8,7 @@
 
 #include "structure/log.hpp"
 #include "structure/numbers.hpp"
+#include "structure/portable_math.hpp"
 
 namespace qx {
 
@@ -188,10 +189,10 @@ bool normalizeCoefficients(CheckpointData& data) {
         }
         // Norms of x^l exp(-a r^2) for l = 0..3; these decimal constants are the ones the
         // archive's readers use (the F one differs from the formula in the eleventh decimal).
-        data.coefS[k] = std::pow(a, 0.75) * 0.712705470355 * data.coefS[k];
-        data.coefP[k] = std::pow(a, 1.25) * 1.42541094071 * data.coefP[k];
-        data.coefD[k] = std::pow(a, 1.75) * 1.64592278065 * data.coefD[k];
-        data.coefF[k] = std::pow(a, 2.25) * 1.4721580892888 * data.coefF[k];
+        data.coefS[k] = portable::pow(a, 0.75) * 0.712705470355 * data.coefS[k];
+        data.coefP[k] = portable::pow(a, 1.25) * 1.42541094071 * data.coefP[k];
+        data.coefD[k] = portable::pow(a, 1.75) * 1.64592278065 * data.coefD[k];
+        data.coefF[k] = portable::pow(a, 2.25) * 1.4721580892888 * data.coefF[k];
     }
     return true;
 }

@@ -579,16 +579,6 @@ int SectionScanner::run() {
     return kCheckpointOk;
 }
 
-// Size of the file behind a stream, or -1 when it cannot be told (a pipe).
-std::int64_t fileSize(std::FILE* file) {
-    if (file == nullptr) return -1;
-    const long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long end = std::ftell(file);
-    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
-    return end;
-}
-
 }  // namespace
 
 int scanCheckpoint(InputStream& input, CheckpointData& data) {
@@ -616,7 +606,7 @@ int readCheckpoint(ImportHandle& handle, NameBuffer& name, std::string& message)
     int rc = 0;
     {
         ArchiveOutput output(temporary);
-        rc = convertCheckpoint(handle.stream, output, fileSize(handle.file));
+        rc = convertCheckpoint(handle.stream, output, platform::fileSize(handle.file));
         if (rc == 0 && !output.flush()) {
             logMessage("Error writing the converted archive\n");
             rc = kCheckpointStorage;
@@ -628,7 +618,7 @@ int readCheckpoint(ImportHandle& handle, NameBuffer& name, std::string& message)
         return 3;
     }
 
-    const long size = std::ftell(temporary);
+    const std::int64_t size = platform::tellFile(temporary);
     std::rewind(temporary);
     StructureRecord& record = handle.record;
     record.archiveText.emplace();

@@ -12,6 +12,7 @@
 #include "plugin/result_codes.hpp"
 #include "structure/log.hpp"
 #include "structure/numbers.hpp"
+#include "structure/portable_math.hpp"
 #include "structure/text.hpp"
 
 namespace qx {
@@ -312,12 +313,12 @@ struct CifReader {
                 break;
             case 2:
             case 5:
-                atom.y = std::cos(0.2 * atomOrdinal);
+                atom.y = portable::cos(0.2 * atomOrdinal);
                 if (number.ok()) atom.y = number.value;
                 break;
             case 3:
             case 6:
-                atom.z = std::sin(0.2 * atomOrdinal);
+                atom.z = portable::sin(0.2 * atomOrdinal);
                 if (number.ok()) atom.z = number.value;
                 zSeen = true;
                 break;

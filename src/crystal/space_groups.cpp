@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "structure/numbers.hpp"
+#include "structure/portable_math.hpp"
 #include "structure/text.hpp"
 
 namespace qx {
@@ -359,7 +360,7 @@ double angleBetween(const Vec3& u, const Vec3& v, double lengthU, double lengthV
     double cosine = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lengthU * lengthV);
     if (cosine > 1.0) cosine = 1.0;
     if (cosine < -1.0) cosine = -1.0;
-    return std::acos(cosine) * 57.29577951308232;
+    return portable::acos(cosine) * 57.29577951308232;
 }
 
 bool isRightAngle(double angle) noexcept { return angle > 89.99 && angle < 90.01; }
@@ -376,7 +377,7 @@ int cellVectors(double a, double b, double c, double alpha, double beta, double 
                 Vec3& axisC) noexcept {
     constexpr double kRadiansPerDegree = 0.017453292519943295;
     auto cosine = [](double degrees) {
-        const double value = std::cos(degrees * kRadiansPerDegree);
+        const double value = portable::cos(degrees * kRadiansPerDegree);
         return value * value < 1e-10 ? 0.0 : value;  // right angles give exactly 0
     };
     const double cosAlpha = cosine(alpha);

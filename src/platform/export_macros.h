@@ -6,9 +6,12 @@
 #if defined(_WIN32)
 #define QX_EXPORT __declspec(dllexport)
 #define QX_CALL __cdecl
+/* DllMain is called by the system loader, with the system's convention (WINAPI). */
+#define QX_ENTRY_CALL __stdcall
 #else
 #define QX_EXPORT __attribute__((visibility("default")))
 #define QX_CALL
+#define QX_ENTRY_CALL
 #endif
 
 #endif

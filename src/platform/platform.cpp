@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -79,6 +80,14 @@ std::FILE* anonymousTempFile() {
     return stream;
 }
 
+bool seekFile(std::FILE* stream, std::int64_t offset) { return _fseeki64(stream, offset, SEEK_SET) == 0; }
+
+std::int64_t tellFile(std::FILE* stream) { return _ftelli64(stream); }
+
+namespace {
+bool seekEnd(std::FILE* stream) { return _fseeki64(stream, 0, SEEK_END) == 0; }
+}  // namespace
+
 void setBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
@@ -89,6 +98,8 @@ std::FILE* divertStandardOutput() {
     if (kept < 0) return nullptr;
     std::FILE* out = _fdopen(kept, "wb");
     _dup2(_fileno(stderr), _fileno(stdout));
+    // Unbuffered, as standard error is: diagnostics from both streams stay in the order made.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     return out;
 }
 
@@ -130,6 +141,16 @@ std::string sharedLibraryName(const std::string& name) { return "lib" + name + "
 
 std::FILE* anonymousTempFile() { return std::tmpfile(); }
 
+bool seekFile(std::FILE* stream, std::int64_t offset) {
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::int64_t tellFile(std::FILE* stream) { return static_cast<std::int64_t>(ftello(stream)); }
+
+namespace {
+bool seekEnd(std::FILE* stream) { return fseeko(stream, 0, SEEK_END) == 0; }
+}  // namespace
+
 void setBinaryMode(std::FILE* /*stream*/) {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
@@ -140,9 +161,20 @@ std::FILE* divertStandardOutput() {
     if (kept < 0) return nullptr;
     std::FILE* out = fdopen(kept, "wb");
     dup2(fileno(stderr), fileno(stdout));
+    // Unbuffered, as standard error is: diagnostics from both streams stay in the order made.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     return out;
 }
 
 #endif
+
+std::int64_t fileSize(std::FILE* stream) {
+    if (stream == nullptr) return -1;
+    const std::int64_t here = tellFile(stream);
+    if (here < 0 || !seekEnd(stream)) return -1;
+    const std::int64_t end = tellFile(stream);
+    if (!seekFile(stream, here)) return -1;
+    return end;
+}
 
 }  // namespace qx::platform

@@ -3,6 +3,7 @@
 // loading of a library, the anonymous temporary file, binary standard streams, terminals and
 // the redirection of standard output.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,14 @@ std::string sharedLibraryName(const std::string& name);
 // An anonymous temporary file opened for update, removed when closed (and when the process
 // ends). Null when none can be made.
 std::FILE* anonymousTempFile();
+
+// Moves to a byte offset from the start of the file, beyond 2 GB as well (a long, the offset
+// type of fseek, has 32 bits on Windows). False when the stream cannot seek there.
+bool seekFile(std::FILE* stream, std::int64_t offset);
+// The current offset, or -1 when the stream cannot tell (a pipe).
+std::int64_t tellFile(std::FILE* stream);
+// The size of the file behind the stream, keeping its position; -1 when it cannot be told.
+std::int64_t fileSize(std::FILE* stream);
 
 // No line-end translation on a standard stream.
 void setBinaryMode(std::FILE* stream);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "qxmin/matching.hpp"
+#include "structure/portable_math.hpp"
 
 namespace qxmin {
 
@@ -135,7 +136,7 @@ double angleDegrees(const AtomInput& centre, const AtomInput& a, const AtomInput
     if (!(nu > 1e-6) || !(nv > 1e-6)) return -1;
     double c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (nu * nv);
     c = std::clamp(c, -1.0, 1.0);
-    return std::acos(c) * 180.0 / 3.14159265358979323846;
+    return qx::portable::acos(c) * 180.0 / 3.14159265358979323846;
 }
 
 struct Neighbour {

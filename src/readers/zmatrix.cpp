@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "structure/numbers.hpp"
+#include "structure/portable_math.hpp"
 #include "structure/text.hpp"
 
 namespace qx {
@@ -141,8 +142,8 @@ Vec3 crossProduct(const Vec3& a, const Vec3& b) noexcept {
 }
 
 Matrix3 rotationMatrix(double angle, const Vec3& k) noexcept {
-    const double cs = std::cos(angle);
-    const double sn = std::sin(angle);
+    const double cs = portable::cos(angle);
+    const double sn = portable::sin(angle);
     const double t = 1.0 - cs;
     const double x = k[0];
     const double y = k[1];

@@ -1,5 +1,7 @@
 #include "structure/input_stream.hpp"
 
+#include "platform/platform.hpp"
+
 namespace qx {
 
 namespace {
@@ -39,7 +41,7 @@ bool InputStream::seek(std::int64_t offset) {
         return true;
     }
     if (memory_ || file_ == nullptr) return false;
-    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    if (!platform::seekFile(file_, offset)) return false;
     base_ = offset;
     pos_ = end_ = 0;
     ended_ = false;

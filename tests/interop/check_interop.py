@@ -191,10 +191,17 @@ class Checker:
         self.compare(where, want, atoms, bonds, tolerance, aromatic_any=True, dummy_any=(fmt == "mol2"))
 
 
+# Fixtures made to exercise number spelling at the limits of a double: a coordinate of 1e308
+# does not fit the native text's %13.9f column, so there is no structure to compare.
+NOT_COMPARABLE = {"number_spellings.xyz"}
+
+
 def fixtures(data_dir, qxext):
     for root, dirs, files in os.walk(data_dir):
         dirs[:] = sorted(d for d in dirs if d != "bad")
         for name in sorted(files):
+            if name in NOT_COMPARABLE:
+                continue
             path = os.path.join(root, name)
             ext = name.rsplit(".", 1)[-1] if "." in name else ""
             if ext in ("mol2", "sdf", "mol"):

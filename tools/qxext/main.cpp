@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export_macros.h"
 #include "platform/platform.hpp"
 
 namespace {
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "                          at least 768)\n"
     "  -o OUT                  write to OUT instead of standard output\n"
     "  -v                      print each structure's name on standard error\n"
+    "  --mark-files            begin each file's output with a line \"==> FILE <==\" (also\n"
+    "                          on standard error), to compare the output of many files\n"
     "\n"
     "Options of every command:\n"
     "  --plugin PATH           the plug-in library (default: the one next to qxext)\n"
@@ -55,7 +58,7 @@ struct Plugin {
     void* (*open2)(const char*, int) = nullptr;
     int (*read)(void*, char*, int, char*, int) = nullptr;
     void (*close)(void*) = nullptr;
-    int (*dllMain)(void*, unsigned long, void*) = nullptr;
+    int(QX_ENTRY_CALL* dllMain)(void*, unsigned long, void*) = nullptr;  // the loader's convention
 };
 
 template <class F>
@@ -131,6 +134,7 @@ struct ConvertOptions {
     int format = 0;  // 0: by the file's name
     int buffer = 65536;
     bool verbose = false;
+    bool markFiles = false;
     std::string output;
 };
 
@@ -246,6 +250,8 @@ int usageError(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every command writes exactly the bytes it means: no line-end translation on Windows.
+    qx::platform::setBinaryMode(stdout);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string pluginPath;
     std::string command;
@@ -314,6 +320,8 @@ int main(int argc, char** argv) {
                 options.output = *v;
             } else if (a == "-v") {
                 options.verbose = true;
+            } else if (a == "--mark-files") {
+                options.markFiles = true;
             } else if (!a.empty() && a[0] == '-' && a != "-") {
                 return usageError(("unknown option " + a).c_str());
             } else {
@@ -372,7 +380,13 @@ int main(int argc, char** argv) {
 
     Progress progress(qx::platform::isTerminal(stderr));
     bool ok = true;
-    for (const std::string& f : files) ok = convertFile(plugin, f, options, out, progress) && ok;
+    for (const std::string& f : files) {
+        if (options.markFiles) {
+            std::fprintf(out, "==> %s <==\n", f.c_str());
+            std::fprintf(stderr, "==> %s <==\n", f.c_str());
+        }
+        ok = convertFile(plugin, f, options, out, progress) && ok;
+    }
     progress.finish();
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(stderr, "qxext: writing the output failed\n");
