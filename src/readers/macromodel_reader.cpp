@@ -67,6 +67,9 @@ int readMacroModel(ImportHandle& h, NameBuffer& name, std::string& message) {
 
         // At most 5 bonds per atom are stored; storage grows as atom lines arrive, so a header
         // count never allocates more than the file holds.
+        // The count is an int in the format; a larger one is held to that (the atom lines run out
+        // long before).
+        if (n > 2147483647LL) n = 2147483647LL;
         const long long bondLimit = n > 0 ? 5 * n : 0;
         for (long long i = 0; i < n; ++i) {
             if (!readWholeLine(h.stream, line)) return -1;
