@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugin/protocol.hpp"
+#include "structure/log.hpp"
 
 namespace {
 
@@ -35,6 +36,14 @@ const std::string& inputPath() {
 }
 
 }  // namespace
+
+// The readers' diagnostics would cost more than the reading: messages are still formatted, but
+// go nowhere, and what the plug-in prints on standard output goes to /dev/null.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    qx::setLogCallback(nullptr);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;

@@ -6,12 +6,15 @@
 
 #include <filesystem>
 
+#include "structure/log.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 TEST(FuzzRegressions, EveryKeptInputReadsToTheEndWithoutFault) {
     const std::filesystem::path dir = std::filesystem::path(QX_SOURCE_DIR) / "tests" / "fuzz_regress";
+    // The inputs are hostile on purpose: their diagnostics are not the test's output.
+    const qx::LogCallback kept = qx::setLogCallback(nullptr);
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
@@ -27,6 +30,7 @@ TEST(FuzzRegressions, EveryKeptInputReadsToTheEndWithoutFault) {
         EXPECT_TRUE(r.opened) << entry.path();
         ++replayed;
     }
+    qx::setLogCallback(kept);
     SUCCEED() << replayed << " inputs replayed";
 }
 
