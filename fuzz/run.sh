@@ -50,7 +50,10 @@ status=0
 for i in "${!pids[@]}"; do
   t=${types[$i]}
   if wait "${pids[$i]}"; then
-    echo "fuzz type $t: $(grep -E 'stat::number_of_executed_units' "$build/fuzz-$t.log" | awk '{print $2}') runs, no failure"
+    runs=$(grep -a -E 'stat::number_of_executed_units' "$build/fuzz-$t.log" | awk '{print $2}')
+    cov=$(grep -a -o 'cov: [0-9]* ft: [0-9]*' "$build/fuzz-$t.log" | tail -n 1)
+    corpus=$(ls "$build/corpus-$t" | wc -l)
+    echo "fuzz type $t: $runs runs, $cov, corpus $corpus, no failure"
   else
     echo "fuzz type $t: FAILED"; tail -n 40 "$build/fuzz-$t.log"; status=1
   fi
