@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "emit/sdf_emitter.hpp"
 #include "plugin/format_table.hpp"
 #include "plugin/protocol.hpp"
 #include "support/test_support.hpp"
@@ -176,6 +177,11 @@ TEST(GenericRead, HostileInputsNeverWritePastTheBuffers) {
 // Every fixture, through the whole protocol: the chunks of a structure concatenate to the text
 // that one large buffer gives, for every buffer size from 768 up.
 TEST(GenericRead, ChunkedOutputEqualsOneChunkForEveryFixtureAndBufferSize) {
+    // The SDF program line carries the time: a minute may turn between two readings.
+    struct FixedClock {
+        FixedClock() { setSdfClock([] { return SdfTimestamp{6, 14, 2024, 15, 30}; }); }
+        ~FixedClock() { setSdfClock(nullptr); }
+    } fixedClock;
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(QX_TEST_DATA_DIR)) {
         if (!entry.is_regular_file()) continue;
