@@ -2,6 +2,7 @@
 records, buffer sizes and what reaches standard output."""
 
 import os
+import re
 import subprocess
 import sys
 import warnings
@@ -67,7 +68,7 @@ def test_text_is_what_the_command_line_host_writes(style):
             structures = list(qxext.read(path, to=style))
         separator = "$$$$\n" if style == "sdf" else ""
         expected = "".join(s.text + separator for s in structures if s.error is None)
-        assert expected.encode("utf-8", "surrogateescape") == run.stdout, path
+        assert untimed(expected.encode("utf-8", "surrogateescape")) == untimed(run.stdout), path
         assert (run.returncode == 0) == all(s.error is None for s in structures), path
 
 
@@ -91,11 +92,22 @@ def big_xyz(tmp_path):
     return path
 
 
+# The SDF program line carries the minute it was written: mask it, or a minute turning between
+# two readings fails a comparison.
+_SDF_TIME = re.compile(rb"^(AACORVANE6)[0-9 ]{10}", re.M)
+
+
+def untimed(text):
+    if isinstance(text, str):
+        return _SDF_TIME.sub(rb"\1MMDDYYHHMM", text.encode("utf-8", "surrogateescape")).decode("utf-8", "surrogateescape")
+    return _SDF_TIME.sub(rb"\1MMDDYYHHMM", text)
+
+
 def records(path, **kw):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", qxext.ReadWarning)
         # A reader's message may be cut to fit a small buffer; the rest never depends on its size.
-        return [(s.index, s.name, s.text, s.error is None) for s in qxext.read(path, **kw)]
+        return [(s.index, s.name, untimed(s.text), s.error is None) for s in qxext.read(path, **kw)]
 
 
 @pytest.mark.parametrize("style", STYLES)
