@@ -375,8 +375,11 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
                 std::size_t after = 0;
                 scanInts(rest, 2, [&](int v) { atoms[got++] = v; }, &after);
                 const bool valueFollows = got == 2 && parseDoublePrefix(rest.substr(after)).ok();
-                const int a = atoms[0] - 1;
-                const int b = atoms[1] - 1;
+                // In 64 bits: an atom number of INT_MIN must not wrap when counted from 0.
+                const std::int64_t a64 = static_cast<std::int64_t>(atoms[0]) - 1;
+                const std::int64_t b64 = static_cast<std::int64_t>(atoms[1]) - 1;
+                const int a = a64 < 0 ? -1 : static_cast<int>(a64);
+                const int b = b64 < 0 ? -1 : static_cast<int>(b64);
                 if (!valueFollows || a < 0 || b < 0 || a >= e.pairAtomCount || b >= e.pairAtomCount || a < lastRow) {
                     logMessage("error reading start of byPair row\n");
                     logMessage(cat("  >  ", line_, "\n"));
