@@ -3,6 +3,8 @@
 #   fuzz/run.sh SECONDS TYPE...      e.g. fuzz/run.sh 60 6 7
 # Each campaign starts from the test fixtures of its format (with the fuzz header in front) and
 # fails on any crash, leak, timeout or out-of-memory. Campaigns run in parallel.
+# QX_FUZZ_SEED=N makes the mutations repeatable (the test command uses it, so that a CI run
+# explores the same inputs each time; campaigns leave it unset).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -37,9 +39,11 @@ for t in "${types[@]}"; do
       done
     done
   done
+  seed=()
+  [ -n "${QX_FUZZ_SEED:-}" ] && seed=(-seed="$QX_FUZZ_SEED")
   dict=()
   [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
-  QX_FUZZ_TYPE=$t "$build/fuzz_plugin" "$corpus" "${dict[@]}" -max_total_time="$seconds" \
+  QX_FUZZ_TYPE=$t "$build/fuzz_plugin" "$corpus" "${dict[@]}" "${seed[@]}" -max_total_time="$seconds" \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=65536 \
     -artifact_prefix="$build/artifacts-$t/" -print_final_stats=1 \
     > "$build/fuzz-$t.log" 2>&1 &

@@ -22,4 +22,4 @@ cmake --build build/asan -j "$jobs"
   ctest --output-on-failure -j "$jobs")
 
 echo "== fuzz: every format for a minute, in parallel"
-QX_FUZZ_BUILD="$root/build/fuzz" bash fuzz/run.sh "${QX_FUZZ_SECONDS:-60}" 1 2 3 4 5 6 7 8 9 10 11 12 13
+QX_FUZZ_SEED=${QX_FUZZ_SEED:-20261222} QX_FUZZ_BUILD="$root/build/fuzz" bash fuzz/run.sh "${QX_FUZZ_SECONDS:-60}" 1 2 3 4 5 6 7 8 9 10 11 12 13
