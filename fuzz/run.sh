@@ -34,7 +34,7 @@ for t in "${types[@]}"; do
     for f in "$root/tests/data/$dir"/*; do
       [ -f "$f" ] || continue
       for style in 0 1 2; do
-        { printf "\\x$(printf %02x "$t")\\x$(printf %02x $style)\\x00\\x$(printf %02x $(( $(printf %s "$f" | cksum | cut -d" " -f1) % 256 )))"; cat "$f"; } \
+        { printf "\\x$(printf %02x "$t")\\x$(printf %02x $style)\\x00\\x$(printf %02x $(( $(printf %s "${f#"$root"/}" | cksum | cut -d" " -f1) % 256 )))"; cat "$f"; } \
           > "$corpus/seed-$style-$(basename "$f")"
       done
     done
