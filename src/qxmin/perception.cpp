@@ -42,6 +42,8 @@ constexpr double kBentLinearCost = 1.5;
 // Pi bonds per atom are at most 3 (perchlorate chlorine); per bond at most 2 (a triple bond).
 constexpr int kMaxNeed = 3;
 constexpr int kMaxExtraPerBond = 2;
+// Costs become integer matching weights in units of 1/kWeightScale.
+constexpr double kWeightScale = 1000.0;
 
 struct State {
     int valence = 0;
@@ -421,6 +423,126 @@ private:
             charge += s.charge;
         }
         const int copies = firstCopy[m];
+        std::vector<int> extra(c_.bonds.size(), 0);
+        int missing = 0;
+        long long used = 0;
+        if (!placeByWeight(firstCopy, extra, missing, used)) {
+            stopped_ = true;
+            placeByCardinality(firstCopy, extra, missing, used);
+        }
+        double cost = stateCost + kMissingBondCost * missing + kNetChargeCost * std::abs(charge);
+        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
+            if (extra[bi] > kMaxExtraPerBond) {
+                cost += kMissingBondCost * (extra[bi] - kMaxExtraPerBond);
+                extra[bi] = kMaxExtraPerBond;
+            }
+            cost += p_.lengthCost[at(c_.bonds[bi])][at(extra[bi])];
+        }
+        if (!haveBest_ || cost < bestCost_ - 1e-9) {
+            haveBest_ = true;
+            bestCost_ = cost;
+            bestExtra_ = extra;
+            bestMissing_ = missing;
+        }
+        --leavesLeft_;
+        workLeft_ -= used + static_cast<long long>(copies) + static_cast<long long>(m) * 4;
+        if (leavesLeft_ <= 0 || workLeft_ <= 0) stopped_ = true;
+        return cost;
+    }
+
+    // The weight of one pi bond on bond b, the second one when second is set: two missing
+    // bonds saved, less what the bond's geometry says against one more unit of order. A second
+    // pi bond never weighs more than the first, so that a matching takes them in order.
+    static std::int64_t piWeight(const std::array<double, kMaxExtraPerBond + 1>& lc, bool second) {
+        double marginal = lc[1] - lc[0];
+        if (second) marginal = std::max(marginal, lc[2] - lc[1]);
+        const double w = (2 * kMissingBondCost - marginal) * kWeightScale;
+        return std::max<std::int64_t>(static_cast<std::int64_t>(w + 0.5), 1);
+    }
+
+    // Places the pi bonds by a maximum-weight matching over one vertex per missing bond of
+    // each atom: edges between copies of bonded atoms weigh piWeight. A bond whose two atoms
+    // both miss two or more bonds can take two pi bonds (a triple bond); each of those is a
+    // gadget of two extra vertices u - v (always matched: u to a copy of the first atom and v to
+    // one of the second when the pi bond is placed, u to v when not), so that the second pi bond
+    // weighs its own piWeight. False when the matching ran out of work.
+    bool placeByWeight(const std::vector<int>& firstCopy, std::vector<int>& extra, int& missing, long long& used) {
+        const std::size_t m = c_.atoms.size();
+        const int copies = firstCopy[m];
+        std::vector<int> gadgetBond;  // per gadget: the component bond
+        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
+            const int b = c_.bonds[bi];
+            const int i = localOf(p_.bonds[at(b)].first), j = localOf(p_.bonds[at(b)].second);
+            if (firstCopy[at(i) + 1] - firstCopy[at(i)] >= 2 && firstCopy[at(j) + 1] - firstCopy[at(j)] >= 2) {
+                gadgetBond.push_back(static_cast<int>(bi));
+                gadgetBond.push_back(static_cast<int>(bi));
+            }
+        }
+        const int vertices = copies + 2 * static_cast<int>(gadgetBond.size());
+        WeightedMatching matching(vertices);
+        // Larger than any half pi weight, so that a gadget never lends one vertex alone.
+        const auto hold = static_cast<std::int64_t>(4 * kMissingBondCost * kWeightScale);
+        std::size_t nextGadget = 0;
+        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
+            const int b = c_.bonds[bi];
+            const int i = localOf(p_.bonds[at(b)].first), j = localOf(p_.bonds[at(b)].second);
+            const auto& lc = p_.lengthCost[at(b)];
+            if (nextGadget < gadgetBond.size() && gadgetBond[nextGadget] == static_cast<int>(bi)) {
+                for (int g = 0; g < 2; ++g, ++nextGadget) {
+                    const int u = copies + 2 * static_cast<int>(nextGadget), v = u + 1;
+                    const std::int64_t half = piWeight(lc, g == 1);
+                    matching.addEdge(u, v, 2 * hold);
+                    for (int x = firstCopy[at(i)]; x < firstCopy[at(i) + 1]; ++x) matching.addEdge(u, x, hold + half);
+                    for (int y = firstCopy[at(j)]; y < firstCopy[at(j) + 1]; ++y) matching.addEdge(v, y, hold + half);
+                }
+                continue;
+            }
+            const std::int64_t w = piWeight(lc, false);
+            for (int x = firstCopy[at(i)]; x < firstCopy[at(i) + 1]; ++x) {
+                for (int y = firstCopy[at(j)]; y < firstCopy[at(j) + 1]; ++y) matching.addEdge(x, y, 2 * w);
+            }
+        }
+        long long budget = std::max<long long>(workLeft_, 0);
+        const long long before = budget;
+        const bool done = matching.solve(budget);
+        used += before - budget;
+        if (!done) return false;
+
+        std::vector<int> owner(at(copies));
+        for (std::size_t k = 0; k < m; ++k) {
+            for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[at(x)] = static_cast<int>(k);
+        }
+        for (int x = 0; x < copies; ++x) {
+            const int y = matching.mate(x);
+            if (y == -1) {
+                ++missing;
+            } else if (y >= copies) {
+                // A gadget's first vertex counts its pi bond once.
+                if ((y - copies) % 2 == 0) ++extra[at(gadgetBond[at((y - copies) / 2)])];
+            } else if (y > x) {
+                addPiBond(owner[at(x)], owner[at(y)], extra);
+            }
+        }
+        return true;
+    }
+
+    void addPiBond(int localI, int localJ, std::vector<int>& extra) const {
+        const int j = c_.atoms[at(localJ)];
+        for (const Neighbour& nb : p_.adjacent[at(c_.atoms[at(localI)])]) {
+            if (nb.atom == j) {
+                ++extra[at(p_.localBond[at(nb.bond)])];
+                return;
+            }
+        }
+    }
+
+    // The largest matching, seeded with the bonds whose length looks most like a multiple
+    // bond: bounded by copies times edges, for systems too large for the weighted search.
+    void placeByCardinality(const std::vector<int>& firstCopy, std::vector<int>& extra, int& missing, long long& used) {
+        const std::size_t m = c_.atoms.size();
+        const int copies = firstCopy[m];
+        std::fill(extra.begin(), extra.end(), 0);
+        missing = 0;
         Matching matching(copies);
         long long edges = 0;
         for (const int b : c_.bonds) {
@@ -440,47 +562,19 @@ private:
             if (x < firstCopy[at(i) + 1] && y < firstCopy[at(j) + 1]) matching.seed(x, y);
         }
         matching.solve();
-
-        // Owner of each copy, and the pi bonds per bond of the component.
+        used += static_cast<long long>(copies) * (edges + 1);
         std::vector<int> owner(at(copies));
         for (std::size_t k = 0; k < m; ++k) {
             for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[at(x)] = static_cast<int>(k);
         }
-        std::vector<int> extra(c_.bonds.size(), 0);
-        int missing = 0;
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
                 ++missing;
-                continue;
-            }
-            if (y < x) continue;
-            const int j = c_.atoms[at(owner[at(y)])];
-            for (const Neighbour& nb : p_.adjacent[at(c_.atoms[at(owner[at(x)])])]) {
-                if (nb.atom == j) {
-                    ++extra[at(p_.localBond[at(nb.bond)])];
-                    break;
-                }
+            } else if (y > x) {
+                addPiBond(owner[at(x)], owner[at(y)], extra);
             }
         }
-        double cost = stateCost + kMissingBondCost * missing + kNetChargeCost * std::abs(charge);
-        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
-            if (extra[bi] > kMaxExtraPerBond) {
-                cost += kMissingBondCost * (extra[bi] - kMaxExtraPerBond);
-                extra[bi] = kMaxExtraPerBond;
-            }
-            cost += p_.lengthCost[at(c_.bonds[bi])][at(extra[bi])];
-        }
-        if (!haveBest_ || cost < bestCost_ - 1e-9) {
-            haveBest_ = true;
-            bestCost_ = cost;
-            bestExtra_ = extra;
-            bestMissing_ = missing;
-        }
-        --leavesLeft_;
-        workLeft_ -= static_cast<long long>(copies) * (edges + 1) + static_cast<long long>(m) * 4;
-        if (leavesLeft_ <= 0 || workLeft_ <= 0) stopped_ = true;
-        return cost;
     }
 
     Problem& p_;
