@@ -349,8 +349,12 @@ public:
         std::fill(choice_.begin(), choice_.end(), 0);
         search(0, fixed);
         // A search cut short by the budget whose best still leaves atoms without their bonds
-        // has not decided this system: its bonds stay single rather than half right.
-        if (stopped_ && bestMissing_ > 0) return;
+        // has not decided this system: the best solution seen that gives every atom its bonds
+        // is taken instead, and without one the bonds stay single rather than half right.
+        if (stopped_ && bestMissing_ > 0) {
+            if (!haveComplete_) return;
+            bestExtra_ = completeExtra_;
+        }
         for (std::size_t k = 0; k < c_.bonds.size(); ++k) p_.extra[at(c_.bonds[k])] = bestExtra_[k];
     }
 
@@ -443,6 +447,11 @@ private:
             bestCost_ = cost;
             bestExtra_ = extra;
             bestMissing_ = missing;
+        }
+        if (missing == 0 && (!haveComplete_ || cost < completeCost_ - 1e-9)) {
+            haveComplete_ = true;
+            completeCost_ = cost;
+            completeExtra_ = extra;
         }
         --leavesLeft_;
         workLeft_ -= used + static_cast<long long>(copies) + static_cast<long long>(m) * 4;
@@ -590,6 +599,10 @@ private:
     bool stopped_ = false;
     double bestCost_ = 0;
     int bestMissing_ = 0;
+    // The best solution in which no atom misses a bond.
+    bool haveComplete_ = false;
+    double completeCost_ = 0;
+    std::vector<int> completeExtra_;
     std::vector<int> bestExtra_;
 };
 
