@@ -42,6 +42,10 @@ constexpr double kBentLinearCost = 1.5;
 // Pi bonds per atom are at most 3 (perchlorate chlorine); per bond at most 2 (a triple bond).
 constexpr int kMaxNeed = 3;
 constexpr int kMaxExtraPerBond = 2;
+// A double bond twisted out of plane: per unit of mean squared dihedral sine beyond the knee
+// (noise in the coordinates alone stays below it).
+constexpr double kTwistKnee = 0.15;
+constexpr double kTwistWeight = 2.0;
 // Costs become integer matching weights in units of 1/kWeightScale.
 constexpr double kWeightScale = 1000.0;
 
@@ -293,16 +297,69 @@ void pruneStates(Problem& p) {
     }
 }
 
+// How far the bond i-j is from planar: the mean squared sine of the dihedral angles between
+// the substituents of i and those of j, 0 for a flat bond, about 0.4 for a biaryl twisted by 40
+// degrees. A pi bond needs its substituents in one plane. Substituents in line with the bond
+// (the neighbours of a linear atom) set no plane and are left out; -1 when no pair is left.
+double twistOf(const Problem& p, int i, int j) {
+    const AtomInput& a = p.atoms[at(i)];
+    const AtomInput& b = p.atoms[at(j)];
+    if (!a.hasXyz || !b.hasXyz) return -1;
+    auto sub = [](const AtomInput& x, const AtomInput& y) {
+        return std::array<double, 3>{x.xyz[0] - y.xyz[0], x.xyz[1] - y.xyz[1], x.xyz[2] - y.xyz[2]};
+    };
+    auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+        return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    };
+    auto dot = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    const std::array<double, 3> axis = sub(b, a);
+    const double axis2 = dot(axis, axis);
+    if (!(axis2 > 1e-6)) return -1;
+    // Normals of the planes (substituent, i, j) and (i, j, substituent), kept when the
+    // substituent is off the bond line by more than about 15 degrees.
+    auto normals = [&](int centre, int other) {
+        std::vector<std::array<double, 3>> out;
+        const AtomInput& c = p.atoms[at(centre)];
+        for (const Neighbour& x : p.adjacent[at(centre)]) {
+            if (x.atom == other || !p.atoms[at(x.atom)].hasXyz) continue;
+            const std::array<double, 3> arm = sub(p.atoms[at(x.atom)], c);
+            const std::array<double, 3> n = cross(arm, axis);
+            const double arm2 = dot(arm, arm);
+            if (!(arm2 > 1e-6) || dot(n, n) < 0.067 * arm2 * axis2) continue;
+            out.push_back(n);
+            if (out.size() == 4) break;
+        }
+        return out;
+    };
+    const auto ni = normals(i, j), nj = normals(j, i);
+    if (ni.empty() || nj.empty()) return -1;
+    double sum = 0;
+    for (const auto& u : ni) {
+        for (const auto& v : nj) {
+            const double c = dot(u, v);
+            sum += 1.0 - c * c / (dot(u, u) * dot(v, v));
+        }
+    }
+    return sum / static_cast<double>(ni.size() * nj.size());
+}
+
+// Per bond and per extra order: how badly the length fits, and for a double bond how badly a
+// twisted bond fits.
 void buildLengthCosts(Problem& p) {
     p.lengthCost.assign(p.bonds.size(), {0, 0, 0});
     for (std::size_t b = 0; b < p.bonds.size(); ++b) {
         const double o = orderFromLength(p.atoms[at(p.bonds[b].first)], p.atoms[at(p.bonds[b].second)]);
-        if (o < 0) continue;
-        for (int k = 0; k <= kMaxExtraPerBond; ++k) {
-            const double x = std::fabs(o - (k + 1));
-            p.lengthCost[b][at(k)] =
-                std::min(kLengthWeight * x + kLengthSteepWeight * std::max(0.0, x - kLengthKnee), kLengthCostCap);
+        if (o >= 0) {
+            for (int k = 0; k <= kMaxExtraPerBond; ++k) {
+                const double x = std::fabs(o - (k + 1));
+                p.lengthCost[b][at(k)] =
+                    std::min(kLengthWeight * x + kLengthSteepWeight * std::max(0.0, x - kLengthKnee), kLengthCostCap);
+            }
         }
+        const double twist = twistOf(p, p.bonds[b].first, p.bonds[b].second);
+        if (twist > kTwistKnee) p.lengthCost[b][1] += kTwistWeight * (twist - kTwistKnee);
     }
 }
 
