@@ -46,6 +46,8 @@ constexpr int kMaxExtraPerBond = 2;
 // (noise in the coordinates alone stays below it).
 constexpr double kTwistKnee = 0.15;
 constexpr double kTwistWeight = 2.0;
+// Per pi bond between a hypervalent sulfur (selenium, tellurium) and a carbon.
+constexpr double kHypervalentCarbonPiCost = 1.0;
 // Costs become integer matching weights in units of 1/kWeightScale.
 constexpr double kWeightScale = 1000.0;
 
@@ -497,7 +499,7 @@ private:
                 cost += kMissingBondCost * (extra[bi] - kMaxExtraPerBond);
                 extra[bi] = kMaxExtraPerBond;
             }
-            cost += p_.lengthCost[at(c_.bonds[bi])][at(extra[bi])];
+            cost += bondCost(bi)[at(extra[bi])];
         }
         if (!haveBest_ || cost < bestCost_ - 1e-9) {
             haveBest_ = true;
@@ -514,6 +516,26 @@ private:
         workLeft_ -= used + static_cast<long long>(copies) + static_cast<long long>(m) * 4;
         if (leavesLeft_ <= 0 || workLeft_ <= 0) stopped_ = true;
         return cost;
+    }
+
+    // What the bond's geometry and the current states of its atoms say against each order: the
+    // lengths and twist, and a pi bond from a hypervalent sulfur-group atom to carbon (thiophene
+    // is no S(IV) ring; sulfoxides, sulfones and sulfur diimides bind oxygen and nitrogen).
+    std::array<double, kMaxExtraPerBond + 1> bondCost(std::size_t bi) const {
+        std::array<double, kMaxExtraPerBond + 1> c = p_.lengthCost[at(c_.bonds[bi])];
+        const auto [i, j] = p_.bonds[at(c_.bonds[bi])];
+        auto hypervalent = [&](int atom) {
+            const int z = p_.atoms[at(atom)].atomicNumber;
+            if (z != 16 && z != 34 && z != 52) return false;
+            const State& st = p_.states[at(atom)][at(choice_[at(localOf(atom))])];
+            return st.valence > 2 && st.charge == 0;
+        };
+        const bool toCarbon = (hypervalent(i) && p_.atoms[at(j)].atomicNumber == 6) ||
+                              (hypervalent(j) && p_.atoms[at(i)].atomicNumber == 6);
+        if (toCarbon) {
+            for (int k = 1; k <= kMaxExtraPerBond; ++k) c[at(k)] += kHypervalentCarbonPiCost * k;
+        }
+        return c;
     }
 
     // The weight of one pi bond on bond b, the second one when second is set: two missing
@@ -552,7 +574,7 @@ private:
         for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
             const int b = c_.bonds[bi];
             const int i = localOf(p_.bonds[at(b)].first), j = localOf(p_.bonds[at(b)].second);
-            const auto& lc = p_.lengthCost[at(b)];
+            const auto lc = bondCost(bi);
             if (nextGadget < gadgetBond.size() && gadgetBond[nextGadget] == static_cast<int>(bi)) {
                 for (int g = 0; g < 2; ++g, ++nextGadget) {
                     const int u = copies + 2 * static_cast<int>(nextGadget), v = u + 1;
