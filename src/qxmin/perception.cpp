@@ -48,6 +48,8 @@ constexpr double kTwistKnee = 0.15;
 constexpr double kTwistWeight = 2.0;
 // Per pi bond between a hypervalent sulfur (selenium, tellurium) and a carbon.
 constexpr double kHypervalentCarbonPiCost = 1.0;
+// Work units charged per step of the weighted matching.
+constexpr long long kWeightedStepCost = 4;
 // Costs become integer matching weights in units of 1/kWeightScale.
 constexpr double kWeightScale = 1000.0;
 
@@ -590,10 +592,11 @@ private:
                 for (int y = firstCopy[at(j)]; y < firstCopy[at(j) + 1]; ++y) matching.addEdge(x, y, 2 * w);
             }
         }
-        long long budget = std::max<long long>(workLeft_, 0);
+        // A step of the weighted search costs a few times a step of the cardinality one.
+        long long budget = std::max<long long>(workLeft_, 0) / kWeightedStepCost;
         const long long before = budget;
         const bool done = matching.solve(budget);
-        used += before - budget;
+        used += (before - budget) * kWeightedStepCost;
         if (!done) return false;
 
         std::vector<int> owner(at(copies));
