@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -226,6 +227,42 @@ TEST_F(QxMinTest, ConnectivityAloneGivesTheMultipleBonds) {
             continue;
         }
         EXPECT_EQ(got, expected) << c.m.name;
+    }
+}
+
+// With coordinates the lengths choose among the Kekule forms: a benzene ring drawn with
+// alternating short and long sides (either way round) gets its double bonds on the short ones.
+TEST_F(QxMinTest, BondLengthsChooseTheKekuleForm) {
+    for (const bool shortFirst : {true, false}) {
+        // Sides turn by 60 degrees each: the hexagon closes for any two alternating lengths.
+        const double h = 0.8660254037844386;
+        const std::array<std::array<double, 2>, 6> direction = {{{1, 0}, {0.5, h}, {-0.5, h}, {-1, 0}, {-0.5, -h}, {0.5, -h}}};
+        Molecule m;
+        std::array<double, 2> point{0, 0};
+        for (int k = 0; k < 6; ++k) {
+            m.elements.push_back(6);
+            m.xyz.push_back({point[0], point[1], 0});
+            const double length = (k % 2 == 0) == shortFirst ? 1.34 : 1.48;
+            const auto& d = direction[static_cast<std::size_t>(k)];
+            point = {point[0] + length * d[0], point[1] + length * d[1]};
+            m.bonds.emplace_back(k + 1, (k + 1) % 6 + 1);
+        }
+        double cx = 0, cy = 0;
+        for (const auto& p : m.xyz) {
+            cx += p[0] / 6;
+            cy += p[1] / 6;
+        }
+        for (int k = 0; k < 6; ++k) {
+            const auto p = m.xyz[static_cast<std::size_t>(k)];
+            const double dx = p[0] - cx, dy = p[1] - cy, d = std::sqrt(dx * dx + dy * dy);
+            m.elements.push_back(1);
+            m.xyz.push_back({p[0] + 1.09 * dx / d, p[1] + 1.09 * dy / d, 0});
+            m.bonds.emplace_back(k + 1, 7 + k);
+        }
+        const std::vector<int> got = perceive(m);
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(got[static_cast<std::size_t>(k)], (k % 2 == 0) == shortFirst ? 2 : 1) << "ring bond " << k;
+        }
     }
 }
 
