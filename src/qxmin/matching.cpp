@@ -146,6 +146,7 @@ void WeightedMatching::addBlossom(int base, int k) {
 
     // The least-slack edge from the new blossom to each other S blossom.
     std::vector<int> bestTo(at(2 * n_), -1);
+    work_ += n_;
     std::vector<int> touched;
     auto consider = [&](int e) {
         int i = edges_[at(e)].a, j = edges_[at(e)].b;
