@@ -1,12 +1,73 @@
 #pragma once
-// Maximum-cardinality matching on a general graph (Edmonds' blossom algorithm). Bond-order
-// perception places its pi bonds with it: odd rings, fused rings and long conjugated chains
-// need the blossom contraction that a plain augmenting-path search on bipartite graphs lacks.
+// Matchings on general graphs (Edmonds' blossom algorithm). Bond-order perception places its pi
+// bonds with them: odd rings, fused rings and long conjugated chains need the blossom
+// contraction that a plain augmenting-path search on bipartite graphs lacks.
 
+#include <cstdint>
 #include <vector>
 
 namespace qxmin {
 
+// Maximum-weight matching by the primal-dual method (blossoms with dual variables), O(n^3) in
+// the worst case and close to O(n m) on the sparse graphs of molecules. Weights are integers, so
+// the result is exact and the same on every platform.
+class WeightedMatching {
+public:
+    explicit WeightedMatching(int vertexCount);
+
+    // Edges are undirected; non-positive weights and loops are ignored (such an edge never
+    // raises the weight of a matching).
+    void addEdge(int a, int b, std::int64_t weight);
+    // Finds a matching of maximum total weight. Each unit of workLeft pays for one edge or
+    // vertex visited; false when it ran out first (the mates are then a valid matching, but
+    // not a maximum one).
+    bool solve(long long& workLeft);
+
+    [[nodiscard]] int mate(int v) const;
+    [[nodiscard]] int size() const noexcept { return n_; }
+
+private:
+    struct Edge {
+        int a;
+        int b;
+        std::int64_t weight;
+    };
+
+    [[nodiscard]] int endpoint(int p) const { return p % 2 == 0 ? edges_[static_cast<std::size_t>(p / 2)].a
+                                                                : edges_[static_cast<std::size_t>(p / 2)].b; }
+    [[nodiscard]] std::int64_t slack(int k) const;
+    void leaves(int b, std::vector<int>& out) const;
+    void assignLabel(int w, int t, int p);
+    int scanBlossom(int v, int w);
+    void addBlossom(int base, int k);
+    void expandBlossom(int b, bool endStage);
+    void augmentBlossom(int b, int v);
+    void augmentMatching(int k);
+
+    int n_;
+    std::vector<Edge> edges_;
+    std::vector<std::vector<int>> neighbourEnds_;  // per vertex: the far endpoints of its edges
+    std::vector<int> mate_;                        // per vertex: far endpoint of its matched edge
+    std::vector<int> label_;                       // per vertex and blossom: 0 free, 1 S, 2 T
+    std::vector<int> labelEnd_;
+    std::vector<int> inBlossom_;
+    std::vector<int> blossomParent_;
+    std::vector<std::vector<int>> blossomChildren_;
+    std::vector<int> blossomBase_;
+    std::vector<std::vector<int>> blossomEnds_;
+    std::vector<int> bestEdge_;
+    std::vector<std::vector<int>> blossomBestEdges_;
+    std::vector<char> hasBestEdges_;
+    std::vector<int> unusedBlossoms_;
+    std::vector<std::int64_t> dual_;
+    std::vector<char> allowEdge_;
+    std::vector<int> queue_;
+    std::vector<int> scratch_;
+    long long work_ = 0;
+};
+
+// Maximum-cardinality matching without weights, for conjugated systems too large for the
+// weighted search's budget.
 class Matching {
 public:
     explicit Matching(int vertexCount);

@@ -42,6 +42,16 @@ constexpr double kBentLinearCost = 1.5;
 // Pi bonds per atom are at most 3 (perchlorate chlorine); per bond at most 2 (a triple bond).
 constexpr int kMaxNeed = 3;
 constexpr int kMaxExtraPerBond = 2;
+// A double bond twisted out of plane: per unit of mean squared dihedral sine beyond the knee
+// (noise in the coordinates alone stays below it).
+constexpr double kTwistKnee = 0.15;
+constexpr double kTwistWeight = 2.0;
+// Per pi bond between a hypervalent sulfur (selenium, tellurium) and a carbon.
+constexpr double kHypervalentCarbonPiCost = 1.0;
+// Work units charged per step of the weighted matching.
+constexpr long long kWeightedStepCost = 4;
+// Costs become integer matching weights in units of 1/kWeightScale.
+constexpr double kWeightScale = 1000.0;
 
 struct State {
     int valence = 0;
@@ -291,16 +301,69 @@ void pruneStates(Problem& p) {
     }
 }
 
+// How far the bond i-j is from planar: the mean squared sine of the dihedral angles between
+// the substituents of i and those of j, 0 for a flat bond, about 0.4 for a biaryl twisted by 40
+// degrees. A pi bond needs its substituents in one plane. Substituents in line with the bond
+// (the neighbours of a linear atom) set no plane and are left out; -1 when no pair is left.
+double twistOf(const Problem& p, int i, int j) {
+    const AtomInput& a = p.atoms[at(i)];
+    const AtomInput& b = p.atoms[at(j)];
+    if (!a.hasXyz || !b.hasXyz) return -1;
+    auto sub = [](const AtomInput& x, const AtomInput& y) {
+        return std::array<double, 3>{x.xyz[0] - y.xyz[0], x.xyz[1] - y.xyz[1], x.xyz[2] - y.xyz[2]};
+    };
+    auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+        return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    };
+    auto dot = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    const std::array<double, 3> axis = sub(b, a);
+    const double axis2 = dot(axis, axis);
+    if (!(axis2 > 1e-6)) return -1;
+    // Normals of the planes (substituent, i, j) and (i, j, substituent), kept when the
+    // substituent is off the bond line by more than about 15 degrees.
+    auto normals = [&](int centre, int other) {
+        std::vector<std::array<double, 3>> out;
+        const AtomInput& c = p.atoms[at(centre)];
+        for (const Neighbour& x : p.adjacent[at(centre)]) {
+            if (x.atom == other || !p.atoms[at(x.atom)].hasXyz) continue;
+            const std::array<double, 3> arm = sub(p.atoms[at(x.atom)], c);
+            const std::array<double, 3> n = cross(arm, axis);
+            const double arm2 = dot(arm, arm);
+            if (!(arm2 > 1e-6) || dot(n, n) < 0.067 * arm2 * axis2) continue;
+            out.push_back(n);
+            if (out.size() == 4) break;
+        }
+        return out;
+    };
+    const auto ni = normals(i, j), nj = normals(j, i);
+    if (ni.empty() || nj.empty()) return -1;
+    double sum = 0;
+    for (const auto& u : ni) {
+        for (const auto& v : nj) {
+            const double c = dot(u, v);
+            sum += 1.0 - c * c / (dot(u, u) * dot(v, v));
+        }
+    }
+    return sum / static_cast<double>(ni.size() * nj.size());
+}
+
+// Per bond and per extra order: how badly the length fits, and for a double bond how badly a
+// twisted bond fits.
 void buildLengthCosts(Problem& p) {
     p.lengthCost.assign(p.bonds.size(), {0, 0, 0});
     for (std::size_t b = 0; b < p.bonds.size(); ++b) {
         const double o = orderFromLength(p.atoms[at(p.bonds[b].first)], p.atoms[at(p.bonds[b].second)]);
-        if (o < 0) continue;
-        for (int k = 0; k <= kMaxExtraPerBond; ++k) {
-            const double x = std::fabs(o - (k + 1));
-            p.lengthCost[b][at(k)] =
-                std::min(kLengthWeight * x + kLengthSteepWeight * std::max(0.0, x - kLengthKnee), kLengthCostCap);
+        if (o >= 0) {
+            for (int k = 0; k <= kMaxExtraPerBond; ++k) {
+                const double x = std::fabs(o - (k + 1));
+                p.lengthCost[b][at(k)] =
+                    std::min(kLengthWeight * x + kLengthSteepWeight * std::max(0.0, x - kLengthKnee), kLengthCostCap);
+            }
         }
+        const double twist = twistOf(p, p.bonds[b].first, p.bonds[b].second);
+        if (twist > kTwistKnee) p.lengthCost[b][1] += kTwistWeight * (twist - kTwistKnee);
     }
 }
 
@@ -347,8 +410,12 @@ public:
         std::fill(choice_.begin(), choice_.end(), 0);
         search(0, fixed);
         // A search cut short by the budget whose best still leaves atoms without their bonds
-        // has not decided this system: its bonds stay single rather than half right.
-        if (stopped_ && bestMissing_ > 0) return;
+        // has not decided this system: the best solution seen that gives every atom its bonds
+        // is taken instead, and without one the bonds stay single rather than half right.
+        if (stopped_ && bestMissing_ > 0) {
+            if (!haveComplete_) return;
+            bestExtra_ = completeExtra_;
+        }
         for (std::size_t k = 0; k < c_.bonds.size(); ++k) p_.extra[at(c_.bonds[k])] = bestExtra_[k];
     }
 
@@ -421,6 +488,152 @@ private:
             charge += s.charge;
         }
         const int copies = firstCopy[m];
+        std::vector<int> extra(c_.bonds.size(), 0);
+        int missing = 0;
+        long long used = 0;
+        if (!placeByWeight(firstCopy, extra, missing, used)) {
+            stopped_ = true;
+            placeByCardinality(firstCopy, extra, missing, used);
+        }
+        double cost = stateCost + kMissingBondCost * missing + kNetChargeCost * std::abs(charge);
+        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
+            if (extra[bi] > kMaxExtraPerBond) {
+                cost += kMissingBondCost * (extra[bi] - kMaxExtraPerBond);
+                extra[bi] = kMaxExtraPerBond;
+            }
+            cost += bondCost(bi)[at(extra[bi])];
+        }
+        if (!haveBest_ || cost < bestCost_ - 1e-9) {
+            haveBest_ = true;
+            bestCost_ = cost;
+            bestExtra_ = extra;
+            bestMissing_ = missing;
+        }
+        if (missing == 0 && (!haveComplete_ || cost < completeCost_ - 1e-9)) {
+            haveComplete_ = true;
+            completeCost_ = cost;
+            completeExtra_ = extra;
+        }
+        --leavesLeft_;
+        workLeft_ -= used + static_cast<long long>(copies) + static_cast<long long>(m) * 4;
+        if (leavesLeft_ <= 0 || workLeft_ <= 0) stopped_ = true;
+        return cost;
+    }
+
+    // What the bond's geometry and the current states of its atoms say against each order: the
+    // lengths and twist, and a pi bond from a hypervalent sulfur-group atom to carbon (thiophene
+    // is no S(IV) ring; sulfoxides, sulfones and sulfur diimides bind oxygen and nitrogen).
+    std::array<double, kMaxExtraPerBond + 1> bondCost(std::size_t bi) const {
+        std::array<double, kMaxExtraPerBond + 1> c = p_.lengthCost[at(c_.bonds[bi])];
+        const auto [i, j] = p_.bonds[at(c_.bonds[bi])];
+        auto hypervalent = [&](int atom) {
+            const int z = p_.atoms[at(atom)].atomicNumber;
+            if (z != 16 && z != 34 && z != 52) return false;
+            const State& st = p_.states[at(atom)][at(choice_[at(localOf(atom))])];
+            return st.valence > 2 && st.charge == 0;
+        };
+        const bool toCarbon = (hypervalent(i) && p_.atoms[at(j)].atomicNumber == 6) ||
+                              (hypervalent(j) && p_.atoms[at(i)].atomicNumber == 6);
+        if (toCarbon) {
+            for (int k = 1; k <= kMaxExtraPerBond; ++k) c[at(k)] += kHypervalentCarbonPiCost * k;
+        }
+        return c;
+    }
+
+    // The weight of one pi bond on bond b, the second one when second is set: two missing
+    // bonds saved, less what the bond's geometry says against one more unit of order. A second
+    // pi bond never weighs more than the first, so that a matching takes them in order.
+    static std::int64_t piWeight(const std::array<double, kMaxExtraPerBond + 1>& lc, bool second) {
+        double marginal = lc[1] - lc[0];
+        if (second) marginal = std::max(marginal, lc[2] - lc[1]);
+        const double w = (2 * kMissingBondCost - marginal) * kWeightScale;
+        return std::max<std::int64_t>(static_cast<std::int64_t>(w + 0.5), 1);
+    }
+
+    // Places the pi bonds by a maximum-weight matching over one vertex per missing bond of
+    // each atom: edges between copies of bonded atoms weigh piWeight. A bond whose two atoms
+    // both miss two or more bonds can take two pi bonds (a triple bond); each of those is a
+    // gadget of two extra vertices u - v (always matched: u to a copy of the first atom and v to
+    // one of the second when the pi bond is placed, u to v when not), so that the second pi bond
+    // weighs its own piWeight. False when the matching ran out of work.
+    bool placeByWeight(const std::vector<int>& firstCopy, std::vector<int>& extra, int& missing, long long& used) {
+        const std::size_t m = c_.atoms.size();
+        const int copies = firstCopy[m];
+        std::vector<int> gadgetBond;  // per gadget: the component bond
+        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
+            const int b = c_.bonds[bi];
+            const int i = localOf(p_.bonds[at(b)].first), j = localOf(p_.bonds[at(b)].second);
+            if (firstCopy[at(i) + 1] - firstCopy[at(i)] >= 2 && firstCopy[at(j) + 1] - firstCopy[at(j)] >= 2) {
+                gadgetBond.push_back(static_cast<int>(bi));
+                gadgetBond.push_back(static_cast<int>(bi));
+            }
+        }
+        const int vertices = copies + 2 * static_cast<int>(gadgetBond.size());
+        WeightedMatching matching(vertices);
+        // Larger than any half pi weight, so that a gadget never lends one vertex alone.
+        const auto hold = static_cast<std::int64_t>(4 * kMissingBondCost * kWeightScale);
+        std::size_t nextGadget = 0;
+        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
+            const int b = c_.bonds[bi];
+            const int i = localOf(p_.bonds[at(b)].first), j = localOf(p_.bonds[at(b)].second);
+            const auto lc = bondCost(bi);
+            if (nextGadget < gadgetBond.size() && gadgetBond[nextGadget] == static_cast<int>(bi)) {
+                for (int g = 0; g < 2; ++g, ++nextGadget) {
+                    const int u = copies + 2 * static_cast<int>(nextGadget), v = u + 1;
+                    const std::int64_t half = piWeight(lc, g == 1);
+                    matching.addEdge(u, v, 2 * hold);
+                    for (int x = firstCopy[at(i)]; x < firstCopy[at(i) + 1]; ++x) matching.addEdge(u, x, hold + half);
+                    for (int y = firstCopy[at(j)]; y < firstCopy[at(j) + 1]; ++y) matching.addEdge(v, y, hold + half);
+                }
+                continue;
+            }
+            const std::int64_t w = piWeight(lc, false);
+            for (int x = firstCopy[at(i)]; x < firstCopy[at(i) + 1]; ++x) {
+                for (int y = firstCopy[at(j)]; y < firstCopy[at(j) + 1]; ++y) matching.addEdge(x, y, 2 * w);
+            }
+        }
+        // A step of the weighted search costs a few times a step of the cardinality one.
+        long long budget = std::max<long long>(workLeft_, 0) / kWeightedStepCost;
+        const long long before = budget;
+        const bool done = matching.solve(budget);
+        used += (before - budget) * kWeightedStepCost;
+        if (!done) return false;
+
+        std::vector<int> owner(at(copies));
+        for (std::size_t k = 0; k < m; ++k) {
+            for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[at(x)] = static_cast<int>(k);
+        }
+        for (int x = 0; x < copies; ++x) {
+            const int y = matching.mate(x);
+            if (y == -1) {
+                ++missing;
+            } else if (y >= copies) {
+                // A gadget's first vertex counts its pi bond once.
+                if ((y - copies) % 2 == 0) ++extra[at(gadgetBond[at((y - copies) / 2)])];
+            } else if (y > x) {
+                addPiBond(owner[at(x)], owner[at(y)], extra);
+            }
+        }
+        return true;
+    }
+
+    void addPiBond(int localI, int localJ, std::vector<int>& extra) const {
+        const int j = c_.atoms[at(localJ)];
+        for (const Neighbour& nb : p_.adjacent[at(c_.atoms[at(localI)])]) {
+            if (nb.atom == j) {
+                ++extra[at(p_.localBond[at(nb.bond)])];
+                return;
+            }
+        }
+    }
+
+    // The largest matching, seeded with the bonds whose length looks most like a multiple
+    // bond: bounded by copies times edges, for systems too large for the weighted search.
+    void placeByCardinality(const std::vector<int>& firstCopy, std::vector<int>& extra, int& missing, long long& used) {
+        const std::size_t m = c_.atoms.size();
+        const int copies = firstCopy[m];
+        std::fill(extra.begin(), extra.end(), 0);
+        missing = 0;
         Matching matching(copies);
         long long edges = 0;
         for (const int b : c_.bonds) {
@@ -440,47 +653,19 @@ private:
             if (x < firstCopy[at(i) + 1] && y < firstCopy[at(j) + 1]) matching.seed(x, y);
         }
         matching.solve();
-
-        // Owner of each copy, and the pi bonds per bond of the component.
+        used += static_cast<long long>(copies) * (edges + 1);
         std::vector<int> owner(at(copies));
         for (std::size_t k = 0; k < m; ++k) {
             for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[at(x)] = static_cast<int>(k);
         }
-        std::vector<int> extra(c_.bonds.size(), 0);
-        int missing = 0;
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
                 ++missing;
-                continue;
-            }
-            if (y < x) continue;
-            const int j = c_.atoms[at(owner[at(y)])];
-            for (const Neighbour& nb : p_.adjacent[at(c_.atoms[at(owner[at(x)])])]) {
-                if (nb.atom == j) {
-                    ++extra[at(p_.localBond[at(nb.bond)])];
-                    break;
-                }
+            } else if (y > x) {
+                addPiBond(owner[at(x)], owner[at(y)], extra);
             }
         }
-        double cost = stateCost + kMissingBondCost * missing + kNetChargeCost * std::abs(charge);
-        for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
-            if (extra[bi] > kMaxExtraPerBond) {
-                cost += kMissingBondCost * (extra[bi] - kMaxExtraPerBond);
-                extra[bi] = kMaxExtraPerBond;
-            }
-            cost += p_.lengthCost[at(c_.bonds[bi])][at(extra[bi])];
-        }
-        if (!haveBest_ || cost < bestCost_ - 1e-9) {
-            haveBest_ = true;
-            bestCost_ = cost;
-            bestExtra_ = extra;
-            bestMissing_ = missing;
-        }
-        --leavesLeft_;
-        workLeft_ -= static_cast<long long>(copies) * (edges + 1) + static_cast<long long>(m) * 4;
-        if (leavesLeft_ <= 0 || workLeft_ <= 0) stopped_ = true;
-        return cost;
     }
 
     Problem& p_;
@@ -496,6 +681,10 @@ private:
     bool stopped_ = false;
     double bestCost_ = 0;
     int bestMissing_ = 0;
+    // The best solution in which no atom misses a bond.
+    bool haveComplete_ = false;
+    double completeCost_ = 0;
+    std::vector<int> completeExtra_;
     std::vector<int> bestExtra_;
 };
 

@@ -4,11 +4,14 @@
 // Each atom has a few valence states (total bond order, formal charge, cost): carbon 4; N 3, or
 // N+ 4 at a small cost; O 2, or O- 1 at a small cost; S 2, 4 or 6; P 3 or 5; and so on. A state
 // fixes how many pi bonds the atom still needs. Geometry adds costs: bond lengths against the
-// single/double/triple references of the element pair, linear or bent two-coordinate atoms,
-// planar or pyramidal nitrogen. The pi bonds are placed by a maximum matching over copies of
-// the atoms that still need bonds (one copy per missing bond), and a bounded branch-and-bound
-// over the atoms with more than one state keeps the cheapest whole assignment: state costs,
-// one large cost per missing bond, the net charge of each conjugated system and the geometry.
+// single/double/triple references of the element pair, twisted bonds given a pi bond, linear
+// or bent two-coordinate atoms, planar or pyramidal nitrogen. The pi bonds are placed by a
+// maximum-weight matching over copies of the atoms that still need bonds (one copy per missing
+// bond): each pi bond weighs the two missing bonds it saves less what the geometry says against
+// it, so without coordinates all weigh the same and the matching is a largest one. A bounded
+// branch-and-bound over the atoms with more than one state keeps the cheapest whole
+// assignment: state costs, one large cost per missing bond, the net charge of each conjugated
+// system and the geometry.
 
 #include <array>
 #include <vector>
@@ -29,7 +32,7 @@ struct BondInput {
 struct PerceptionLimits {
     // Leaf evaluations (one matching each) allowed over the whole molecule.
     long long leafBudget = 20000;
-    // Rough work units (copies times edges per leaf) allowed over the whole molecule.
+    // Work units (matching steps) allowed over the whole molecule.
     long long workBudget = 200000000;
 };
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -17,6 +19,10 @@
 #include "structure/numbers.hpp"
 #include "structure/text.hpp"
 #include "support/test_support.hpp"
+
+// The matchings are compiled in here as the module compiles them: the module itself exports
+// only its five entry points.
+#include "qxmin/matching.cpp"
 
 namespace {
 
@@ -224,6 +230,42 @@ TEST_F(QxMinTest, ConnectivityAloneGivesTheMultipleBonds) {
     }
 }
 
+// With coordinates the lengths choose among the Kekule forms: a benzene ring drawn with
+// alternating short and long sides (either way round) gets its double bonds on the short ones.
+TEST_F(QxMinTest, BondLengthsChooseTheKekuleForm) {
+    for (const bool shortFirst : {true, false}) {
+        // Sides turn by 60 degrees each: the hexagon closes for any two alternating lengths.
+        const double h = 0.8660254037844386;
+        const std::array<std::array<double, 2>, 6> direction = {{{1, 0}, {0.5, h}, {-0.5, h}, {-1, 0}, {-0.5, -h}, {0.5, -h}}};
+        Molecule m;
+        std::array<double, 2> point{0, 0};
+        for (int k = 0; k < 6; ++k) {
+            m.elements.push_back(6);
+            m.xyz.push_back({point[0], point[1], 0});
+            const double length = (k % 2 == 0) == shortFirst ? 1.34 : 1.48;
+            const auto& d = direction[static_cast<std::size_t>(k)];
+            point = {point[0] + length * d[0], point[1] + length * d[1]};
+            m.bonds.emplace_back(k + 1, (k + 1) % 6 + 1);
+        }
+        double cx = 0, cy = 0;
+        for (const auto& p : m.xyz) {
+            cx += p[0] / 6;
+            cy += p[1] / 6;
+        }
+        for (int k = 0; k < 6; ++k) {
+            const auto p = m.xyz[static_cast<std::size_t>(k)];
+            const double dx = p[0] - cx, dy = p[1] - cy, d = std::sqrt(dx * dx + dy * dy);
+            m.elements.push_back(1);
+            m.xyz.push_back({p[0] + 1.09 * dx / d, p[1] + 1.09 * dy / d, 0});
+            m.bonds.emplace_back(k + 1, 7 + k);
+        }
+        const std::vector<int> got = perceive(m);
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(got[static_cast<std::size_t>(k)], (k % 2 == 0) == shortFirst ? 2 : 1) << "ring bond " << k;
+        }
+    }
+}
+
 // Bonds to metals and dummy atoms stay single, and so does a bond the module cannot decide;
 // duplicate bonds get the same order, refused bonds keep their entry.
 TEST_F(QxMinTest, OddInputKeepsSingleBondsAndItsEntries) {
@@ -335,22 +377,25 @@ TEST_F(QxMinTest, RandomAndLargeInputsStayBounded) {
     EXPECT_EQ(doubles, side * side / 2) << "a perfect matching: one double bond per two carbons";
 }
 
-// The largest matching of a small graph by exhaustive search over vertex subsets.
-int maximumMatchingByBruteForce(int n, const std::vector<std::pair<int, int>>& edges) {
-    std::vector<std::uint32_t> adjacent(static_cast<std::size_t>(n), 0);
-    for (const auto& [a, b] : edges) {
-        adjacent[static_cast<std::size_t>(a)] |= 1u << b;
-        adjacent[static_cast<std::size_t>(b)] |= 1u << a;
+// The heaviest matching of a small graph by exhaustive search over vertex subsets (weight 1 on
+// every edge: the largest matching). Of repeated edges the heaviest counts.
+std::int64_t maximumWeightByBruteForce(int n, const std::vector<std::tuple<int, int, std::int64_t>>& edges) {
+    std::vector<std::int64_t> weight(static_cast<std::size_t>(n * n), 0);
+    for (const auto& [a, b, w] : edges) {
+        if (a == b) continue;
+        auto& x = weight[static_cast<std::size_t>(a * n + b)];
+        x = std::max(x, w);
+        weight[static_cast<std::size_t>(b * n + a)] = x;
     }
-    std::vector<int> best(std::size_t{1} << n, -1);
-    best[0] = 0;
+    std::vector<std::int64_t> best(std::size_t{1} << n, 0);
     for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
         const int v = __builtin_ctz(mask);
         const std::uint32_t rest = mask & ~(1u << v);
-        int b = best[rest];
-        for (std::uint32_t m = adjacent[static_cast<std::size_t>(v)] & rest; m != 0; m &= m - 1) {
+        std::int64_t b = best[rest];
+        for (std::uint32_t m = rest; m != 0; m &= m - 1) {
             const int u = __builtin_ctz(m);
-            b = std::max(b, 1 + best[rest & ~(1u << u)]);
+            const std::int64_t w = weight[static_cast<std::size_t>(v * n + u)];
+            if (w > 0) b = std::max(b, w + best[rest & ~(1u << u)]);
         }
         best[mask] = b;
     }
@@ -391,8 +436,73 @@ TEST_F(QxMinTest, PiBondsFollowALargestMatching) {
             EXPECT_LE(orders[k], 2);
             doubles += orders[k] == 2 ? 1 : 0;
         }
-        EXPECT_EQ(doubles, maximumMatchingByBruteForce(n, edges)) << "trial " << trial;
+        std::vector<std::tuple<int, int, std::int64_t>> unit;
+        for (const auto& [a, b] : edges) unit.emplace_back(a, b, 1);
+        EXPECT_EQ(doubles, maximumWeightByBruteForce(n, unit)) << "trial " << trial;
     }
+}
+
+// The weighted matching against exhaustive search on random small graphs: dense and sparse,
+// repeated edges and loops, weights all equal (the largest matching), in a narrow band (where
+// blossoms form and are expanded again) and spread widely (where a heavy edge beats two light
+// ones). The result must be a matching of existing edges with the maximum total weight.
+TEST(QxMinMatching, WeightedMatchingHasMaximumWeight) {
+    std::mt19937 rng(777);
+    for (int trial = 0; trial < 600; ++trial) {
+        const int n = 1 + static_cast<int>(rng() % 14);
+        const int m = static_cast<int>(rng() % static_cast<unsigned>(4 * n + 1));
+        const std::int64_t spread = std::array<std::int64_t, 4>{1, 3, 40, 100000}[static_cast<std::size_t>(trial % 4)];
+        const std::int64_t floor = trial % 8 < 4 ? 1 : 20000;  // heavy, nearly equal weights
+        std::vector<std::tuple<int, int, std::int64_t>> edges;
+        qxmin::WeightedMatching matching(n);
+        for (int k = 0; k < m; ++k) {
+            const int a = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const std::int64_t w = floor + static_cast<std::int64_t>(rng() % static_cast<unsigned>(spread));
+            edges.emplace_back(a, b, w);
+            matching.addEdge(a, b, w);
+        }
+        long long work = 1LL << 40;
+        ASSERT_TRUE(matching.solve(work));
+        std::int64_t total = 0;
+        for (int v = 0; v < n; ++v) {
+            const int u = matching.mate(v);
+            if (u < 0) continue;
+            ASSERT_EQ(matching.mate(u), v) << "trial " << trial;
+            std::int64_t w = 0;
+            for (const auto& [a, b, x] : edges) {
+                if ((a == v && b == u) || (a == u && b == v)) w = std::max(w, x);
+            }
+            ASSERT_GT(w, 0) << "trial " << trial << ": matched along no edge";
+            if (u > v) total += w;
+        }
+        EXPECT_EQ(total, maximumWeightByBruteForce(n, edges)) << "trial " << trial;
+    }
+}
+
+// Out of work, the search stops and says so, leaving a valid (smaller) matching; with enough
+// work a long odd-cycle chain (blossoms inside blossoms) is solved.
+TEST(QxMinMatching, WeightedMatchingStopsWhenOutOfWork) {
+    const int n = 3000;
+    qxmin::WeightedMatching matching(n);
+    for (int v = 0; v + 1 < n; ++v) matching.addEdge(v, v + 1, 10 + v % 7);
+    for (int v = 0; v + 2 < n; v += 3) matching.addEdge(v, v + 2, 10 + v % 5);
+    long long work = 1000;
+    EXPECT_FALSE(matching.solve(work));
+    for (int v = 0; v < n; ++v) {
+        const int u = matching.mate(v);
+        if (u >= 0) {
+            EXPECT_EQ(matching.mate(u), v);
+        }
+    }
+    qxmin::WeightedMatching again(n);
+    for (int v = 0; v + 1 < n; ++v) again.addEdge(v, v + 1, 1);
+    for (int v = 0; v + 2 < n; v += 3) again.addEdge(v, v + 2, 1);
+    work = 1LL << 40;
+    ASSERT_TRUE(again.solve(work));
+    int matched = 0;
+    for (int v = 0; v < n; ++v) matched += again.mate(v) >= 0 ? 1 : 0;
+    EXPECT_EQ(matched, n);
 }
 
 }  // namespace
