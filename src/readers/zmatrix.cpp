@@ -78,7 +78,9 @@ ZMatrix::ZMatrix() {
 
 ZMatrixRow& ZMatrix::nextRow() {
     const auto n = static_cast<std::size_t>(rowCount);
-    if (rows.size() <= n + 1) rows.resize(grownCapacity(rows.size()));
+    // Rows sit in blocks that never move, so growing one entry at a time costs nothing extra
+    // and holds no more than a block beyond what the structure needs.
+    if (rows.size() <= n + 1) rows.resize(n + 2);
     return rows[n];
 }
 
