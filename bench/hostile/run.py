@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Memory and time bounds of every reader and emitter on hostile inputs.
+
+For every format type, every hostile shape of bench/hostile/shapes.py and every output style,
+writes the shape at two sizes (about SIZE and 4 x SIZE bytes), converts each with
+`qxext convert` to /dev/null and measures the child's peak resident memory (ru_maxrss) and wall
+time. It reports per run
+
+  extra/byte   (peak - base) / file size, base being the peak of converting an empty file;
+  growth       log(t2 / t1) / log(size2 / size1): 1 is linear, 2 quadratic (meaningful when
+               the larger run takes more than a few hundredths of a second);
+
+and the largest extra/byte over the fixtures of tests/data. It fails (exit 1) when a peak
+exceeds base + K x file size + SLACK, or a run exceeds its time limit, or growth is above
+GROWTH for a run that takes long enough to tell.
+
+usage: bench/hostile/run.py [--build DIR] [--size BYTES] [--types 1,2,..] [--styles 0,1,2]
+                            [--k K] [--slack MB] [--growth G] [--timeout S] [--keep DIR]
+"""
+import argparse
+import math
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+import shapes  # noqa: E402
+
+STYLE_NAMES = {0: "native", 1: "mol2", 2: "sdf"}
+FIXTURE_TYPES = {"cvlist": 1, "mol2": 2, "mmd": 3, "cif": 4, "qchem": 5, "xyz": 6, "zmt": 7, "mm3": 8,
+                 "cvipa": 9, "sdf": 10, "amsol": 11, "archive": 12, "fchk": 13}
+# Address space of a child: a reader that allocates for a declared count fails or is caught here
+# rather than taking the machine down.
+ADDRESS_LIMIT = 6 << 30
+
+
+def limit_child():
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_LIMIT, ADDRESS_LIMIT))
+
+
+def convert(qxext, path, ftype, style, option, timeout):
+    """Peak RSS in bytes, wall seconds and exit status of one conversion (status None: timeout)."""
+    args = [qxext, "convert", "--format", str(ftype), "--to", STYLE_NAMES[style], "-o", os.devnull]
+    if option:
+        args += ["--option", str(option)]
+    args.append(path)
+    start = time.perf_counter()
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=limit_child)
+    deadline = start + timeout
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid != 0:
+            elapsed = time.perf_counter() - start
+            code = os.waitstatus_to_exitcode(status)
+            return usage.ru_maxrss * 1024, elapsed, code
+        if time.perf_counter() > deadline:
+            proc.kill()
+            _, _, usage = os.wait4(proc.pid, 0)
+            return usage.ru_maxrss * 1024, timeout, None
+        time.sleep(0.002)
+
+
+def sized(shape, target):
+    """The shape's n for about target bytes (shapes grow linearly in n)."""
+    probe = 2000
+    per = max(1.0, len(shape(probe)) / probe)
+    return max(16, int(target / per))
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--build", default=os.path.join(ROOT, "build"))
+    p.add_argument("--size", type=float, default=1e6, help="bytes of the smaller input of each shape")
+    p.add_argument("--types", default=",".join(str(t) for t in shapes.SHAPES))
+    p.add_argument("--styles", default="0,1,2")
+    p.add_argument("--k", type=float, default=40.0, help="allowed extra bytes of peak memory per input byte")
+    p.add_argument("--slack", type=float, default=16.0, help="allowed extra MB on top of k x size")
+    p.add_argument("--growth", type=float, default=1.4, help="largest tolerated time growth exponent")
+    p.add_argument("--min-time", type=float, default=0.15, help="growth is judged only above this time (s)")
+    p.add_argument("--timeout", type=float, default=120.0)
+    p.add_argument("--keep", help="write the inputs into this folder and keep them")
+    args = p.parse_args()
+
+    qxext = os.path.join(args.build, "bin", "qxext")
+    if not os.access(qxext, os.X_OK):
+        sys.exit("no qxext in %s/bin: build first" % args.build)
+    types = [int(t) for t in args.types.split(",") if t]
+    styles = [int(s) for s in args.styles.split(",") if s]
+    work = args.keep or tempfile.mkdtemp(prefix="qx_hostile_")
+    os.makedirs(work, exist_ok=True)
+    failures = []
+
+    empty = os.path.join(work, "empty")
+    open(empty, "wb").close()
+    base = {}
+    for t in types:
+        base[t] = max(convert(qxext, empty, t, s, 0, args.timeout)[0] for s in styles)
+
+    # The fixtures: the figure every ordinary file stays within.
+    worst_fixture = (0.0, "")
+    for folder, t in sorted(FIXTURE_TYPES.items()):
+        if t not in types:
+            continue
+        d = os.path.join(ROOT, "tests", "data", folder)
+        for name in sorted(os.listdir(d)):
+            path = os.path.join(d, name)
+            if not os.path.isfile(path) or name.endswith((".md", ".py", ".ref", ".expected", ".gemmi", ".txt", ".tsv")):
+                continue
+            for s in styles:
+                rss, _, _ = convert(qxext, path, t, s, 0, args.timeout)
+                extra = (rss - base[t]) / max(1, os.path.getsize(path))
+                if extra > worst_fixture[0]:
+                    worst_fixture = (extra, "%s %s" % (os.path.relpath(path, ROOT), STYLE_NAMES[s]))
+    print("fixtures: largest (peak - base) / size = %.1f (%s)" % worst_fixture)
+    print("base peak (empty input) per type: " + ", ".join("%d: %.1f MB" % (t, base[t] / 1e6) for t in types))
+    print()
+    print("%-4s %-28s %-6s %9s %8s %9s %10s %7s %s" % ("type", "shape", "style", "MB", "s", "peak MB",
+                                                       "extra/byte", "growth", "note"))
+    worst_k = 0.0
+    for t in types:
+        for shape in shapes.SHAPES[t]:
+            options = [0, 1] if shape in shapes.OPTION_ONE else [0]
+            n = sized(shape, args.size)
+            files = []
+            for factor in (1, 4):
+                path = os.path.join(work, "%d_%s_%d" % (t, shape.__name__, factor))
+                with open(path, "wb") as f:
+                    f.write(shape(n * factor))
+                files.append(path)
+            for option in options:
+                for s in styles:
+                    runs = [convert(qxext, path, t, s, option, args.timeout) for path in files]
+                    sizes = [os.path.getsize(path) for path in files]
+                    notes = []
+                    for (rss, secs, code), size in zip(runs, sizes):
+                        extra = (rss - base[t]) / size
+                        worst_k = max(worst_k, extra)
+                        if code is None:
+                            notes.append("TIMEOUT")
+                        elif code < 0:
+                            notes.append("signal %d" % -code)
+                        if rss > base[t] + args.k * size + args.slack * 1e6:
+                            notes.append("MEMORY")
+                    (_, t1, _), (rss2, t2, _) = runs
+                    ratio = sizes[1] / sizes[0]
+                    growth = math.log(max(t2, 1e-4) / max(t1, 1e-4)) / math.log(ratio) if ratio > 1.5 else float("nan")
+                    if t2 >= args.min_time and growth > args.growth:
+                        notes.append("GROWTH")
+                    label = shape.__name__ + (" opt1" if option else "")
+                    print("%-4d %-28s %-6s %9.2f %8.3f %9.1f %10.2f %7.2f %s" % (
+                        t, label, STYLE_NAMES[s], sizes[1] / 1e6, t2, rss2 / 1e6, (rss2 - base[t]) / sizes[1],
+                        growth, " ".join(notes)), flush=True)
+                    if notes:
+                        failures.append("%d %s %s: %s" % (t, label, STYLE_NAMES[s], " ".join(notes)))
+            if not args.keep:
+                for path in files:
+                    os.unlink(path)
+    print()
+    print("largest (peak - base) / size over the hostile shapes: %.1f" % worst_k)
+    if failures:
+        print("FAILED:\n  " + "\n  ".join(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
