@@ -12,7 +12,6 @@ namespace qx {
 
 namespace {
 
-constexpr int kInitialRows = 50;
 constexpr int kInitialVariables = 30;
 constexpr double kDegree = 0.017453292519943295;
 
@@ -71,14 +70,13 @@ Element elementOfLabel(const ZField& label) {
 
 }  // namespace
 
-ZMatrix::ZMatrix() {
-    rows.resize(kInitialRows);
-    variables.resize(kInitialVariables);
-}
+ZMatrix::ZMatrix() { variables.resize(kInitialVariables); }
 
+// Always one free entry after the row handed out. The blocks never move, so the rows grow a block
+// at a time: storage follows the rows read, never twice their number.
 ZMatrixRow& ZMatrix::nextRow() {
     const auto n = static_cast<std::size_t>(rowCount);
-    if (rows.size() <= n + 1) rows.resize(grownCapacity(rows.size()));
+    if (rows.size() <= n + 1) rows.resize(n + 2);
     return rows[n];
 }
 
