@@ -37,6 +37,7 @@ FIXTURE_TYPES = {"cvlist": 1, "mol2": 2, "mmd": 3, "cif": 4, "qchem": 5, "xyz": 
 # Address space of a child: a reader that allocates for a declared count fails or is caught here
 # rather than taking the machine down.
 ADDRESS_LIMIT = 6 << 30
+TIME = "/usr/bin/time"  # Debian package time
 
 
 def limit_child():
@@ -44,25 +45,34 @@ def limit_child():
 
 
 def convert(qxext, path, ftype, style, option, timeout):
-    """Peak RSS in bytes, wall seconds and exit status of one conversion (status None: timeout)."""
+    """Peak RSS in bytes, wall seconds and exit status of one conversion (status None: timeout).
+
+    The peak is measured by /usr/bin/time around qxext: a child forked from this interpreter
+    would carry the interpreter's own pages into its peak."""
     args = [qxext, "convert", "--format", str(ftype), "--to", STYLE_NAMES[style], "-o", os.devnull]
     if option:
         args += ["--option", str(option)]
     args.append(path)
-    start = time.perf_counter()
-    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=limit_child)
-    deadline = start + timeout
-    while True:
-        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-        if pid != 0:
+    with tempfile.NamedTemporaryFile("r", prefix="qx_rss_") as report:
+        start = time.perf_counter()
+        proc = subprocess.Popen([TIME, "-f", "%M %x", "-o", report.name] + args, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, preexec_fn=limit_child)
+        try:
+            proc.wait(timeout=timeout)
             elapsed = time.perf_counter() - start
-            code = os.waitstatus_to_exitcode(status)
-            return usage.ru_maxrss * 1024, elapsed, code
-        if time.perf_counter() > deadline:
+        except subprocess.TimeoutExpired:
             proc.kill()
-            _, _, usage = os.wait4(proc.pid, 0)
-            return usage.ru_maxrss * 1024, timeout, None
-        time.sleep(0.002)
+            proc.wait()
+            subprocess.run(["pkill", "-KILL", "-P", str(proc.pid)], check=False)
+            return 0, timeout, None
+        fields = report.read().split()
+    # "Command terminated by signal N" comes first when qxext died of a signal.
+    if len(fields) >= 2 and fields[-2].isdigit():
+        rss, code = int(fields[-2]) * 1024, int(fields[-1])
+        if "signal" in fields:
+            code = -int(fields[fields.index("signal") + 1])
+        return rss, elapsed, code
+    return 0, elapsed, -1
 
 
 def sized(shape, target):
@@ -79,7 +89,7 @@ def main():
     p.add_argument("--types", default=",".join(str(t) for t in shapes.SHAPES))
     p.add_argument("--styles", default="0,1,2")
     p.add_argument("--k", type=float, default=40.0, help="allowed extra bytes of peak memory per input byte")
-    p.add_argument("--slack", type=float, default=16.0, help="allowed extra MB on top of k x size")
+    p.add_argument("--slack", type=float, default=4.0, help="allowed extra MB on top of k x size")
     p.add_argument("--growth", type=float, default=1.4, help="largest tolerated time growth exponent")
     p.add_argument("--min-time", type=float, default=0.15, help="growth is judged only above this time (s)")
     p.add_argument("--timeout", type=float, default=120.0)
@@ -101,8 +111,10 @@ def main():
     for t in types:
         base[t] = max(convert(qxext, empty, t, s, 0, args.timeout)[0] for s in styles)
 
-    # The fixtures: the figure every ordinary file stays within.
-    worst_fixture = (0.0, "")
+    # The fixtures: the figures every ordinary file stays within (the ratio over files of 10 kB
+    # and more; below that the fixed storage of a reader dominates).
+    worst_extra = (0.0, "")
+    worst_ratio = (0.0, "")
     for folder, t in sorted(FIXTURE_TYPES.items()):
         if t not in types:
             continue
@@ -113,10 +125,13 @@ def main():
                 continue
             for s in styles:
                 rss, _, _ = convert(qxext, path, t, s, 0, args.timeout)
-                extra = (rss - base[t]) / max(1, os.path.getsize(path))
-                if extra > worst_fixture[0]:
-                    worst_fixture = (extra, "%s %s" % (os.path.relpath(path, ROOT), STYLE_NAMES[s]))
-    print("fixtures: largest (peak - base) / size = %.1f (%s)" % worst_fixture)
+                size = os.path.getsize(path)
+                where = "%s %s" % (os.path.relpath(path, ROOT), STYLE_NAMES[s])
+                worst_extra = max(worst_extra, ((rss - base[t]) / 1e6, where))
+                if size >= 10000:
+                    worst_ratio = max(worst_ratio, ((rss - base[t]) / size, where))
+    print("fixtures: largest peak - base %.2f MB (%s); largest (peak - base) / size of files from 10 kB %.1f (%s)" %
+          (worst_extra + worst_ratio))
     print("base peak (empty input) per type: " + ", ".join("%d: %.1f MB" % (t, base[t] / 1e6) for t in types))
     print()
     print("%-4s %-28s %-6s %9s %8s %9s %10s %7s %s" % ("type", "shape", "style", "MB", "s", "peak MB",

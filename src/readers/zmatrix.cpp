@@ -12,6 +12,7 @@ namespace qx {
 
 namespace {
 
+constexpr int kInitialRows = 50;
 constexpr int kInitialVariables = 30;
 constexpr double kDegree = 0.017453292519943295;
 
@@ -70,12 +71,15 @@ Element elementOfLabel(const ZField& label) {
 
 }  // namespace
 
-ZMatrix::ZMatrix() { variables.resize(kInitialVariables); }
+ZMatrix::ZMatrix() {
+    rows.resize(kInitialRows);
+    variables.resize(kInitialVariables);
+}
 
-// Always one free entry after the row handed out. The blocks never move, so the rows grow a block
-// at a time: storage follows the rows read, never twice their number.
 ZMatrixRow& ZMatrix::nextRow() {
     const auto n = static_cast<std::size_t>(rowCount);
+    // Rows sit in blocks that never move, so growing one entry at a time costs nothing extra
+    // and holds no more than a block beyond what the structure needs.
     if (rows.size() <= n + 1) rows.resize(n + 2);
     return rows[n];
 }
