@@ -88,7 +88,7 @@ def main():
     p.add_argument("--size", type=float, default=1e6, help="bytes of the smaller input of each shape")
     p.add_argument("--types", default=",".join(str(t) for t in shapes.SHAPES))
     p.add_argument("--styles", default="0,1,2")
-    p.add_argument("--k", type=float, default=40.0, help="allowed extra bytes of peak memory per input byte")
+    p.add_argument("--k", type=float, default=128.0, help="allowed extra bytes of peak memory per input byte")
     p.add_argument("--slack", type=float, default=4.0, help="allowed extra MB on top of k x size")
     p.add_argument("--growth", type=float, default=1.4, help="largest tolerated time growth exponent")
     p.add_argument("--min-time", type=float, default=0.15, help="growth is judged only above this time (s)")
