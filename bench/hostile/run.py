@@ -21,6 +21,7 @@ import argparse
 import math
 import os
 import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -55,15 +56,15 @@ def convert(qxext, path, ftype, style, option, timeout):
     args.append(path)
     with tempfile.NamedTemporaryFile("r", prefix="qx_rss_") as report:
         start = time.perf_counter()
+        # In a session of its own, so that a run past its time limit goes with its child.
         proc = subprocess.Popen([TIME, "-f", "%M %x", "-o", report.name] + args, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, preexec_fn=limit_child)
+                                stderr=subprocess.DEVNULL, preexec_fn=limit_child, start_new_session=True)
         try:
             proc.wait(timeout=timeout)
             elapsed = time.perf_counter() - start
         except subprocess.TimeoutExpired:
-            proc.kill()
+            os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
-            subprocess.run(["pkill", "-KILL", "-P", str(proc.pid)], check=False)
             return 0, timeout, None
         fields = report.read().split()
     # "Command terminated by signal N" comes first when qxext died of a signal.
