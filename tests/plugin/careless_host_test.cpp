@@ -37,6 +37,7 @@
 
 #include "archive/concatenated_reader.hpp"
 #include "archive/property_parser.hpp"
+#include "emit/sdf_emitter.hpp"
 #include "plugin/protocol.hpp"
 #include "readers/qchem_reader.hpp"
 #include "structure/log.hpp"
@@ -76,12 +77,16 @@ void resetModuleState() {
 
 class CarelessHost : public ::testing::Test {
 protected:
+    // The SDF program line carries the time, and a minute may turn between two readings that
+    // are compared: the clock is fixed.
     void SetUp() override {
         previous_ = qx::setLogCallback(&quiet);
+        qx::setSdfClock([] { return qx::SdfTimestamp{6, 14, 2024, 15, 30}; });
         resetModuleState();
     }
     void TearDown() override {
         qx::setLogCallback(previous_);
+        qx::setSdfClock(nullptr);
         resetModuleState();
     }
 
