@@ -87,7 +87,8 @@ int readListChunk(ImportHandle& h, OutputBuffer& out, NameBuffer& name) {
             break;
         }
         for (std::size_t i = 0; i < line.size(); ++i) {
-            out.data[out.length++] = line[i];
+            // The host reads the chunk as a C string: a NUL byte of the list goes out as a blank.
+            out.data[out.length++] = line[i] == '\0' ? ' ' : line[i];
             if (out.length >= limit) {
                 out.data[out.length] = '\0';
                 keepForNextChunk(h, std::string_view(line).substr(i + 1));

@@ -322,7 +322,6 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
     std::int64_t capacity = static_cast<std::int64_t>(e.count) * length;
     std::int64_t stored = 0;
     int lastRow = -1;
-    if (pair) e.rowStart.assign(static_cast<std::size_t>(e.pairAtomCount) + 1, 0);
 
     // Makes room for one more number; false when the entry is full. An entry read while the
     // atom count is being learned grows instead.
@@ -385,9 +384,8 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
                     logMessage(cat("  >  ", line_, "\n"));
                     continue;
                 }
-                const auto pairs = static_cast<int>(e.pairColumns.size());
-                for (int row = lastRow + 1; row <= a; ++row) e.rowStart[static_cast<std::size_t>(row)] = pairs;
                 lastRow = a;
+                e.pairRows.push_back(a);
                 e.pairColumns.push_back(b);
                 rest = rest.substr(after);
             }
@@ -410,10 +408,6 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
     if (known == 0) {
         e.count = clampToInt(stored / length);
         known = e.count;
-    }
-    if (pair) {
-        const auto pairs = static_cast<int>(e.pairColumns.size());
-        for (int row = lastRow + 1; row <= e.pairAtomCount; ++row) e.rowStart[static_cast<std::size_t>(row)] = pairs;
     }
     gate_ = stored;
 }
@@ -571,11 +565,10 @@ PropertyValue propertyValue(const PropertyEntry& e, int i, int j, int k) noexcep
             const int a = std::min(i, j) - 1;
             const int b = std::max(i, j) - 1;
             if (a < 0 || b >= e.pairAtomCount || k < 1 || k > l) return none;
-            if (e.rowStart.size() < static_cast<std::size_t>(a) + 2) return none;
-            const auto first = static_cast<std::size_t>(std::max(0, e.rowStart[static_cast<std::size_t>(a)]));
-            const auto last = std::min(static_cast<std::size_t>(std::max(0, e.rowStart[static_cast<std::size_t>(a) + 1])),
-                                       e.pairColumns.size());
-            for (std::size_t p = first; p < last; ++p) {
+            const std::size_t stored = std::min(e.pairRows.size(), e.pairColumns.size());
+            const auto rows = e.pairRows.begin();
+            const auto [from, to] = std::equal_range(rows, rows + static_cast<std::ptrdiff_t>(stored), a);
+            for (auto p = static_cast<std::size_t>(from - rows); p < static_cast<std::size_t>(to - rows); ++p) {
                 if (e.pairColumns[p] != b) continue;
                 const auto index = static_cast<std::size_t>(static_cast<std::int64_t>(p) * l + (k - 1));
                 if (e.kind == kPropertyPair) return index < e.values.size() ? number(e.values[index]) : none;

@@ -41,8 +41,10 @@ struct PropertyEntry {
     std::vector<double> values;     // item after item; only what the file supplied
     std::string text;               // types 5 and 6
     std::vector<std::string> items;  // texts per value (7, 8, 9), tags (10, 11), mode labels (21)
-    std::vector<int> rowStart;      // pair entries: first stored pair of each atom's row, plus one
-    std::vector<int> pairColumns;   // pair entries: second atom (from 0) of every stored pair
+    // Pair entries: first and second atom (from 0) of every stored pair, in file order, which is
+    // ascending by first atom. Storage follows the pairs read, never the atom count.
+    std::vector<int> pairRows;
+    std::vector<int> pairColumns;
     std::unique_ptr<PropertyEntry> next;
 
     PropertyEntry() = default;

@@ -3,8 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "archive/archive_reader.hpp"
 #include "checkpoint/archive_writer.hpp"
@@ -114,7 +116,8 @@ private:
 
 class SectionScanner {
 public:
-    SectionScanner(InputStream& in, CheckpointData& data) : in_(in), values_(in), d_(data) {}
+    SectionScanner(InputStream& in, CheckpointData& data)
+        : in_(in), values_(in), d_(data), storageLeft_(data.inputBytes < 0 ? -1 : kFreeStorage + 4 * data.inputBytes) {}
 
     int run();
 
@@ -125,7 +128,7 @@ private:
     int headerInt(std::size_t fields, int code, int& value);
     int headerReal(std::size_t fields, int code, double& value);
     std::int64_t remainingBytes() const noexcept;
-    bool fileCanHold(std::int64_t values) const noexcept;
+    bool fileCanHold(std::int64_t values) noexcept;
     void dropRestOfLine();
     int reserveShellsInFile(int n);
     int reservePrimitivesInFile(int n);
@@ -147,6 +150,9 @@ private:
     bool atomsSet_ = false;
     bool basisSet_ = false;
     bool primitivesSet_ = false;
+    // Values that reservations may still ask for (-1: no bound, the input's size is unknown).
+    std::int64_t storageLeft_ = -1;
+    static constexpr std::int64_t kFreeStorage = std::int64_t{1} << 20;
 };
 
 int SectionScanner::fail(int code) {
@@ -185,11 +191,17 @@ std::int64_t SectionScanner::remainingBytes() const noexcept {
 }
 
 // Every value of an array takes at least two characters (a digit and a separator; the last
-// may end the file), so a declared count beyond that is not allocated for.
-bool SectionScanner::fileCanHold(std::int64_t values) const noexcept {
+// may end the file), so a declared count beyond that is not allocated for. All reservations
+// together draw on a budget of a million values and four per byte of the file, more than twice
+// what the arrays of any checkpoint hold: a header repeated throughout a file re-declares (and
+// zero-fills) its arrays at every repetition, which would otherwise take time that grows with
+// the square of the file's size.
+bool SectionScanner::fileCanHold(std::int64_t values) noexcept {
     const std::int64_t left = remainingBytes();
     if (left < 0 || values <= 0) return true;
-    return values <= (left + 1) / 2;
+    if (values > (left + 1) / 2 || values > storageLeft_) return false;
+    storageLeft_ -= values;
+    return true;
 }
 
 // Shells and primitives are listed value by value in the sections that follow their counts: a
@@ -603,10 +615,34 @@ int readCheckpoint(ImportHandle& handle, NameBuffer& name, std::string& message)
         message = cat(" Problem creating temporary file '", std::strerror(error), "'");
         return 2;
     }
+    // The input's size bounds what its declared counts may ask for. A pipe has none: what it
+    // delivers is copied into a temporary file first, and converted from there.
+    std::int64_t inputBytes = platform::fileSize(handle.file);
+    InputStream spooled;
+    std::FILE* spool = nullptr;
+    if (inputBytes < 0 && handle.file != nullptr) {
+        spool = platform::anonymousTempFile();
+        bool written = spool != nullptr;
+        for (std::string_view chunk = handle.stream.buffered(); written && !chunk.empty(); chunk = handle.stream.buffered()) {
+            written = std::fwrite(chunk.data(), 1, chunk.size(), spool) == chunk.size();
+            handle.stream.advance(chunk.size());
+        }
+        if (!written || std::fflush(spool) != 0) {
+            const int error = errno;
+            if (spool != nullptr) std::fclose(spool);
+            std::fclose(temporary);
+            message = cat(" Problem creating temporary file '", std::strerror(error), "'");
+            return 2;
+        }
+        inputBytes = platform::tellFile(spool);
+        std::rewind(spool);
+        spooled = InputStream(spool);
+    }
     int rc = 0;
     {
         ArchiveOutput output(temporary);
-        rc = convertCheckpoint(handle.stream, output, platform::fileSize(handle.file));
+        rc = convertCheckpoint(spool != nullptr ? spooled : handle.stream, output, inputBytes);
+        if (spool != nullptr) std::fclose(spool);
         if (rc == 0 && !output.flush()) {
             logMessage("Error writing the converted archive\n");
             rc = kCheckpointStorage;

@@ -23,10 +23,10 @@ struct OutputBuffer {
 
     // True when fewer than kChunkReserve bytes are left: the chunk must end.
     [[nodiscard]] bool roomLow() const noexcept { return length + kChunkReserve > size; }
-    // Appends one character; callers have checked the room.
+    // Appends one character (a NUL as a blank, as emitText does); callers have checked the room.
     void put(char c) noexcept {
         if (length + 1 >= size) return;
-        data[length++] = c;
+        data[length++] = c == '\0' ? ' ' : c;
         data[length] = '\0';
     }
     // Removes trailing white space of the chunk, never its first character.

@@ -19,7 +19,8 @@ struct NameBuffer {
 
     // The text up to its NUL, never beyond the buffer.
     [[nodiscard]] std::string_view view() const noexcept;
-    // Stores text cut to capacity - 1 characters; nothing when there is no room at all.
+    // Stores text cut to capacity - 1 characters (a NUL byte as a blank); nothing when there is
+    // no room at all.
     void set(std::string_view text) noexcept;
 };
 

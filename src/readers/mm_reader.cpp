@@ -329,7 +329,10 @@ int readJob(ImportHandle& handle, NameBuffer& name, std::string& message) {
     }
     if (opt.skipAfterAtoms != 0) lines.skip(1);
     if (opt.triangleBlocks > 0) {
-        const long long m = opt.tCount * (opt.tCount + 1) / 2;
+        // A triangle of t (t + 1) / 2 values; t grows by at most 60 per option line, and is held
+        // where the product cannot overflow (such a triangle outlasts any file anyway).
+        const long long t = opt.tCount < 2000000000LL ? opt.tCount : 2000000000LL;
+        const long long m = t * (t + 1) / 2;
         for (int k = 0; k < opt.triangleBlocks && !lines.ended(); ++k) lines.skip(1 + linesFor(m, 8));
     }
     if (afterAtomSkip > 0) lines.skip(afterAtomSkip);

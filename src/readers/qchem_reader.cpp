@@ -1,6 +1,7 @@
 #include "readers/qchem_reader.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "plugin/result_codes.hpp"
 #include "readers/cartesian_reader.hpp"
@@ -167,7 +168,8 @@ int readMolecule(ImportHandle& h, std::string& line, std::string& message) {
     // Without "$end" the block is incomplete: no atoms, but its rows are kept for a READ.
     if (ended) buildCartesian(zm, r);
 
-    mem.previousGeometry = zm;
+    // Kept by moving: a copy would hold every row of a large block twice.
+    mem.previousGeometry = std::move(zm);
     mem.previousCharge = r.charge;
     mem.previousMultiplicity = r.multiplicity;
     // A READ after an optimisation leaves the job type open; a geometry of the block's own

@@ -24,7 +24,7 @@ struct ZMatrixRow {
 static_assert(sizeof(ZMatrixRow) == 224);
 
 // Rows live in blocks that never move: a structure of a million rows grows without copying the
-// rows already read and without a second copy at the moment of growth.
+// rows already read and without a second copy at the moment of growth, one block at a time.
 template <class T, std::size_t BlockSize = 1024>
 class BlockVector {
 public:
@@ -63,8 +63,10 @@ struct ZMatrix {
     int variableCount = 0;
     int internalCoordinates = 0;  // 0 Cartesian rows, 1 Z-matrix rows
     // Storage is kept when rows are discarded (rowCount 0): a row's fields that a later store
-    // does not write keep their old text, as the readers expect of a reused entry.
-    BlockVector<ZMatrixRow, 256> rows;
+    // does not write keep their old text, as the readers expect of a reused entry. Blocks are
+    // small (16 rows, 3.5 KB) because every structure of a file of many tiny structures makes
+    // its own ZMatrix.
+    BlockVector<ZMatrixRow, 16> rows;
     std::vector<ZVariable> variables;
 
     ZMatrix();

@@ -170,7 +170,8 @@ TEST_F(PropertyParserTest, EveryEntryKindAndWarning) {
         {"pair entry", 3, "PROP VALUE bo BYBOND 2 2\n1 2 1.5 0.1\n2 3 1.0 0.2\nEND\n", 0, 1, 3, "",
          [](const PropertyList& l) {
              EXPECT_EQ(l->kind, qx::kPropertyPair);
-             EXPECT_EQ(l->rowStart, (std::vector<int>{0, 1, 2, 2}));
+             EXPECT_EQ(l->pairRows, (std::vector<int>{0, 1}));
+             EXPECT_EQ(l->pairColumns, (std::vector<int>{1, 2}));
              EXPECT_DOUBLE_EQ(number(l, "bo", 1, 2, 1), 1.5);
              EXPECT_DOUBLE_EQ(number(l, "bo", 3, 2, 2), 0.2);
              EXPECT_TRUE(none(l, "bo", 1, 3));     // no such pair
@@ -178,6 +179,16 @@ TEST_F(PropertyParserTest, EveryEntryKindAndWarning) {
              EXPECT_TRUE(none(l, "bo", 0, 2));
              EXPECT_TRUE(none(l, "bo", 1, 2, 3));  // beyond the components
              EXPECT_TRUE(none(l, "bo", 1, 2, 0));
+         }},
+        // The atom count is module-wide and may come from a long charge list of an earlier
+        // section: a pair entry's storage follows its pairs, never that count.
+        {"pair entries under the largest atom count store only their pairs", 2147483647,
+         "PROP VALUE a BYBOND 1 1\n7 2000000000 0.5\nEND\nPROP VALUE b BYBOND 1 1\n3 2147483647 0.25\nEND\n", 0, 2,
+         2147483647, "",
+         [](const PropertyList& l) {
+             EXPECT_DOUBLE_EQ(number(l, "a", 2000000000, 7), 0.5);
+             EXPECT_DOUBLE_EQ(number(l, "b", 3, 2147483647), 0.25);
+             EXPECT_TRUE(none(l, "b", 4, 2147483647));
          }},
         {"pair rows out of order or outside the molecule are refused", 3,
          "PROP VALUE bo ATOMPAIR 4 1\n2 3 1.0\n1 2 1.5\n3 9 2.0\n3 3 0.5\nEND\n", 0, 1, 3,

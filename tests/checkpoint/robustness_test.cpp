@@ -65,3 +65,26 @@ TEST(CheckpointRobustness, HostileCounts) {
 }
 
 }  // namespace
+
+// A header repeated throughout a large file re-declares its arrays each time: the reservations
+// draw on a budget of the file's size, so the zero-filling cannot grow with the square of it.
+TEST(CheckpointRobustness, RepeatedDeclarationsRunOutOfStorage) {
+    qxtest::LogCapture quiet;
+    const std::string head = qxtest::readFile(qxtest::dataPath("fchk/water_rhf_sto3g.fchk"));
+    std::string text = head.substr(0, head.find("Number of primitive shells"));
+    for (int k = 0; k < 40; ++k) text += "Number of primitive shells                 I              239760\n";
+    const std::string filler = std::string(200, 'x') + "\n";
+    while (text.size() < 600000) text += filler;
+    qx::CheckpointData d;
+    d.inputBytes = static_cast<std::int64_t>(text.size());
+    qx::InputStream in = qx::InputStream::fromText(text);
+    EXPECT_EQ(qx::scanCheckpoint(in, d), qx::kCheckpointStorage);
+    // The same header a few times fits the budget.
+    text = head.substr(0, head.find("Number of primitive shells"));
+    for (int k = 0; k < 3; ++k) text += "Number of primitive shells                 I              239760\n";
+    while (text.size() < 600000) text += filler;
+    qx::CheckpointData ok;
+    ok.inputBytes = static_cast<std::int64_t>(text.size());
+    qx::InputStream again = qx::InputStream::fromText(text);
+    EXPECT_NE(qx::scanCheckpoint(again, ok), qx::kCheckpointStorage);
+}
