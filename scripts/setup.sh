@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(
   locales                      # de_DE.UTF-8 for the locale-independence test
+  valgrind time                # memcheck over the unit tests; peak memory of the hostile bench
   libclang-rt-14-dev           # libFuzzer and the sanitizer runtimes for clang
   python3-rdkit openbabel python3-openbabel python3-gemmi python3-spglib python3-ase python3-pytest
   g++-mingw-w64-i686 wine      # the Windows build and its comparison under Wine

@@ -14,6 +14,9 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WERROR=ON -DQ
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
 
+echo "== unit tests under valgrind memcheck"
+bash tests/run_valgrind.sh build/release
+
 echo "== sanitizer build and test"
 rm -rf build/asan
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_WERROR=ON -DQX_WINDOWS_CHECKS=OFF >/dev/null
