@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The plug-in's dynamic symbol table holds the seven exports and nothing else of ours.
+# A shared library's dynamic symbol table holds exactly the given names and nothing else of ours.
+#   check_exports.sh LIBRARY NAME...
 set -euo pipefail
 lib=$1
-expected="DllMain GenericClose GenericKnownExtensions GenericOpen GenericOpen2 GenericRead GenericType"
+shift
+expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ' | sed 's/ $//')
 actual=$(nm -D --defined-only "$lib" | awk '{print $3}' | sed 's/@.*//' | grep -v '^$' | sort | tr '\n' ' ' | sed 's/ $//')
 if [ "$actual" != "$expected" ]; then
   echo "exported: $actual"
