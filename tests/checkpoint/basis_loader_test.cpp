@@ -15,21 +15,11 @@
 #include "checkpoint/archive_output.hpp"
 #include "checkpoint/archive_writer.hpp"
 #include "structure/log.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
-std::vector<std::string>* gLog = nullptr;
-void capture(const char* text) { gLog->emplace_back(text); }
-
-struct LogCapture {
-    std::vector<std::string> lines;
-    qx::LogCallback old;
-    LogCapture() : old(qx::setLogCallback(&capture)) { gLog = &lines; }
-    ~LogCapture() {
-        qx::setLogCallback(old);
-        gLog = nullptr;
-    }
-};
+using qxtest::LogCapture;
 
 // Shells of the given checkpoint types, each with the given primitive count.
 qx::CheckpointData shells(const std::vector<int>& types, const std::vector<int>& primitives) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "structure/log.hpp"
+#include "support/test_support.hpp"
 
 namespace qxtest {
 
@@ -95,35 +96,6 @@ private:
         return buf.data();
     }
     std::string text_;
-};
-
-// Collects what the log sink receives while it lives.
-class LogCapture {
-public:
-    LogCapture() : old_(qx::setLogCallback(&capture)) { active() = &lines; }
-    ~LogCapture() {
-        qx::setLogCallback(old_);
-        active() = nullptr;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines;
-    [[nodiscard]] std::string all() const {
-        std::string s;
-        for (const auto& l : lines) s += l;
-        return s;
-    }
-
-private:
-    static std::vector<std::string>*& active() {
-        static std::vector<std::string>* target = nullptr;
-        return target;
-    }
-    static void capture(const char* text) {
-        if (active() != nullptr) active()->emplace_back(text);
-    }
-    qx::LogCallback old_;
 };
 
 }  // namespace qxtest

@@ -6,21 +6,11 @@
 #include <vector>
 
 #include "structure/log.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
-std::vector<std::string>* gLog = nullptr;
-void capture(const char* text) { gLog->emplace_back(text); }
-
-struct LogCapture {
-    std::vector<std::string> lines;
-    qx::LogCallback old;
-    LogCapture() : old(qx::setLogCallback(&capture)) { gLog = &lines; }
-    ~LogCapture() {
-        qx::setLogCallback(old);
-        gLog = nullptr;
-    }
-};
+using qxtest::LogCapture;
 
 // The three columns of a checkpoint job line: type in 10, method in 30, basis after.
 std::string job(std::string_view type, std::string_view method, std::string_view basis) {

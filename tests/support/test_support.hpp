@@ -1,10 +1,12 @@
 #pragma once
-// Shared helpers of the tests: fixture paths, temporary files, and reading a whole file through
-// the read protocol the way the host does.
+// Shared helpers of the tests: fixture paths, temporary files, reading a whole file through the
+// read protocol the way the host does, and capturing what the log sink receives.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "structure/log.hpp"
 
 namespace qxtest {
 
@@ -28,5 +30,34 @@ ReadResult readAll(const std::string& path, int mode, int outSize = 65536, int n
 
 // The whole output of readAll, structures joined.
 std::string joined(const ReadResult& r);
+
+// Collects what the log sink receives while it lives.
+class LogCapture {
+public:
+    LogCapture() : old_(qx::setLogCallback(&capture)) { active() = &lines; }
+    ~LogCapture() {
+        qx::setLogCallback(old_);
+        active() = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> lines;
+    [[nodiscard]] std::string all() const {
+        std::string s;
+        for (const auto& l : lines) s += l;
+        return s;
+    }
+
+private:
+    static std::vector<std::string>*& active() {
+        static std::vector<std::string>* target = nullptr;
+        return target;
+    }
+    static void capture(const char* text) {
+        if (active() != nullptr) active()->emplace_back(text);
+    }
+    qx::LogCallback old_;
+};
 
 }  // namespace qxtest
