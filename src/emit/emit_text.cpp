@@ -1,6 +1,6 @@
 #include "emit/emit_text.hpp"
 
-#include "structure/numbers.hpp"
+#include "text/numbers.hpp"
 
 namespace qx {
 

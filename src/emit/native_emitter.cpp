@@ -1,7 +1,7 @@
 #include "emit/native_emitter.hpp"
 
-#include "structure/numbers.hpp"
-#include "structure/text.hpp"
+#include "text/numbers.hpp"
+#include "text/strings.hpp"
 
 namespace qx {
 

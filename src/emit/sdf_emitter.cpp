@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "structure/numbers.hpp"
-#include "structure/text.hpp"
+#include "text/numbers.hpp"
+#include "text/strings.hpp"
 
 namespace qx {
 

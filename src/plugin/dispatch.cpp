@@ -3,23 +3,23 @@
 
 #include <array>
 
-#include "archive/archive_reader.hpp"
-#include "archive/concatenated_reader.hpp"
-#include "archive/list_reader.hpp"
-#include "checkpoint/checkpoint_reader.hpp"
-#include "crystal/cif_reader.hpp"
+#include "formats/archive.hpp"
+#include "formats/concatenated/concatenated_reader.hpp"
+#include "formats/list.hpp"
+#include "formats/checkpoint/checkpoint_reader.hpp"
+#include "formats/cif/cif_reader.hpp"
 #include "emit/mol2_emitter.hpp"
 #include "emit/native_emitter.hpp"
 #include "emit/sdf_emitter.hpp"
-#include "plugin/format_table.hpp"
+#include "formats/format_table.hpp"
 #include "plugin/protocol.hpp"
-#include "readers/amsol_reader.hpp"
-#include "readers/cartesian_reader.hpp"
-#include "readers/macromodel_reader.hpp"
-#include "readers/mm_reader.hpp"
-#include "readers/mol2_reader.hpp"
-#include "readers/qchem_reader.hpp"
-#include "readers/sdf_reader.hpp"
+#include "formats/amsol.hpp"
+#include "formats/xyz_zmatrix.hpp"
+#include "formats/macromodel.hpp"
+#include "formats/mm3.hpp"
+#include "formats/mol2.hpp"
+#include "formats/qchem.hpp"
+#include "formats/sdf.hpp"
 
 namespace qx {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "structure/input_stream.hpp"
+#include "text/input_stream.hpp"
 #include "structure/structure_record.hpp"
 
 namespace qx {

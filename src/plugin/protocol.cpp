@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "plugin/format_table.hpp"
+#include "formats/format_table.hpp"
 #include "plugin/result_codes.hpp"
-#include "structure/numbers.hpp"
+#include "text/numbers.hpp"
 
 namespace qx {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "qxmin/matching.hpp"
-#include "structure/portable_math.hpp"
+#include "geometry/portable_math.hpp"
 
 namespace qxmin {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "structure/text.hpp"
+#include "text/strings.hpp"
 
 namespace qx {
 

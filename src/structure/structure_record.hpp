@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "structure/fixed_text.hpp"
+#include "text/fixed_text.hpp"
 
 namespace qx {
 

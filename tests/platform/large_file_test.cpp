@@ -1,4 +1,4 @@
-#include "structure/input_stream.hpp"
+#include "text/input_stream.hpp"
 
 #include <gtest/gtest.h>
 

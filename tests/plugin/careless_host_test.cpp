@@ -35,11 +35,11 @@
 #include <thread>
 #include <vector>
 
-#include "archive/concatenated_reader.hpp"
-#include "archive/property_parser.hpp"
+#include "formats/concatenated/concatenated_reader.hpp"
+#include "formats/concatenated/property_parser.hpp"
 #include "emit/sdf_emitter.hpp"
 #include "plugin/protocol.hpp"
-#include "readers/qchem_reader.hpp"
+#include "formats/qchem.hpp"
 #include "structure/log.hpp"
 #include "support/test_support.hpp"
 

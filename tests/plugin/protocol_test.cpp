@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "emit/sdf_emitter.hpp"
-#include "plugin/format_table.hpp"
+#include "formats/format_table.hpp"
 #include "plugin/protocol.hpp"
 #include "support/test_support.hpp"
 

@@ -16,8 +16,8 @@
 
 #include "platform/platform.hpp"
 #include "qxmin/qxmin.h"
-#include "structure/numbers.hpp"
-#include "structure/text.hpp"
+#include "text/numbers.hpp"
+#include "text/strings.hpp"
 #include "support/test_support.hpp"
 
 // The matchings are compiled in here as the module compiles them: the module itself exports

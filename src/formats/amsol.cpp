@@ -1,0 +1,161 @@
+#include "formats/amsol.hpp"
+
+#include <string_view>
+
+#include "plugin/result_codes.hpp"
+#include "text/input_lines.hpp"
+#include "text/keyword_matcher.hpp"
+#include "geometry/zmatrix.hpp"
+#include "text/strings.hpp"
+
+namespace qx {
+
+namespace {
+
+constexpr int kFirstLineSize = 257;  // the keyword line: 255 characters
+constexpr int kLineSize = 256;       // every other line: 254 characters
+
+// An optimisation flag: an integer word as a whole ("1", "-1", "+0"). A word such as "2.5" is no
+// flag, so a line of bare coordinates is not misread as coordinates with flags.
+bool isFlag(std::string_view word) noexcept {
+    std::size_t i = 0;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    if (i == word.size()) return false;
+    for (; i < word.size(); ++i) {
+        if (!isDigit(word[i])) return false;
+    }
+    return true;
+}
+
+// How many fields of label, value 1, flag 1, value 2, flag 2, value 3, flag 3 and three
+// reference atoms the line gives, in that order: counting stops at the first flag that is not
+// an integer.
+std::size_t geometryFields(const Words<10>& w) noexcept {
+    std::size_t n = 0;
+    while (n < w.count) {
+        if ((n == 2 || n == 4 || n == 6) && !isFlag(w[n])) break;
+        ++n;
+    }
+    return n;
+}
+
+void appendKeywords(std::string& keywords, std::string_view text) {
+    keywords.append(text.substr(0, StructureRecord::kKeywordsLimit - keywords.size()));
+}
+
+// Reads the keyword lines from line on; line is left holding the title line (empty at the
+// end of the input).
+void readKeywordLines(ImportHandle& handle, std::string& line) {
+    StructureRecord& r = handle.record;
+    std::string keywords = " OPT";
+    std::string word;
+    std::string value;
+    bool continued = false;
+    for (;;) {
+        std::size_t pos = 0;
+        while (const auto span = nextKeywordWord(withoutLineEnd(line), pos, word, value)) {
+            pos = span->end;
+            bool recognised = true;
+            if (matchKeyword("+", word)) {
+                continued = true;
+            } else {
+                continued = false;
+                if (matchKeyword("CHARGE=*", word)) {
+                    r.charge = parseInt(value);
+                } else if (matchKeyword("SING*", word)) {
+                    r.multiplicity = 1;
+                } else if (matchKeyword("DOUB*", word)) {
+                    r.multiplicity = 2;
+                } else if (matchKeyword("TRIP*", word)) {
+                    r.multiplicity = 3;
+                } else if (matchKeyword("ROOT=*", word)) {
+                    r.multiplicity = parseInt(value);
+                } else if (matchKeyword("1SCF", word)) {
+                    keywords[0] = 'S';  // a single point: " OPT" reads "SOPT"
+                } else {
+                    recognised = false;
+                }
+            }
+            if (recognised) line.replace(span->begin, span->end - span->begin, span->end - span->begin, ' ');
+        }
+        // The whole line goes over, not only its first 60 characters: keyword lines are often
+        // longer than a title, and their last words matter as much as the first.
+        const std::string_view rest = trim(line);
+        if (!rest.empty() && keywords.size() < StructureRecord::kKeywordsLimit) {
+            keywords.push_back(' ');
+            appendKeywords(keywords, rest);
+        }
+        if (!readLineCut(line, kLineSize, handle.stream)) {
+            line.clear();
+            break;  // a "+" on the last line continues into nothing
+        }
+        if (!continued) break;
+    }
+    r.setKeywords(keywords);
+}
+
+}  // namespace
+
+int readAmsol(ImportHandle& handle, NameBuffer& name, std::string& message) {
+    message.clear();
+    // The file holds one structure: whatever follows its geometry (symmetry data, a second
+    // geometry, blank lines) is not another molecule.
+    if (handle.structureCount > 1) return kNoMoreStructures;
+
+    StructureRecord& r = handle.record;
+    ZMatrix zm;
+    std::string line;
+    if (!readLineCut(line, kFirstLineSize, handle.stream)) return kNoMoreStructures;
+    readKeywordLines(handle, line);
+
+    appendComment(r, " from AMSOL file:");
+    bool named = false;
+    if (const std::string_view title = trimField(line); !title.empty()) {
+        name.set(title);
+        named = true;
+        appendComment(r, title);
+    }
+    appendComment(r, "\n");
+
+    if (readLineCut(line, kLineSize, handle.stream)) {
+        if (const std::string_view text = trimField(line); !named && !text.empty()) name.set(text);
+        appendComment(r, line);
+    }
+
+    // Geometry: label, value and flag three times, and for internal coordinates the three
+    // reference atoms.
+    for (;;) {
+        if (!readLineCut(line, kLineSize, handle.stream)) {
+            line.clear();
+            break;
+        }
+        if (line.starts_with("$$")) break;
+        const auto w = splitWords<10>(line);
+        const std::size_t fields = geometryFields(w);
+        if (fields < 6 || w[0] == "0" || w[0].starts_with("$$")) break;
+        if (fields >= 8) {
+            addZMatrixRow(zm, w[0], w[1], w[3], w[5], w[7], w[8], w[9]);
+        } else {
+            addZMatrixRow(zm, w[0], w[1], w[3], w[5]);
+        }
+    }
+    buildCartesian(zm, r);
+
+    if (line.starts_with("$$")) {
+        for (;;) {
+            if (startsWithNoCase(line, "$$ end")) break;
+            if (line.starts_with("$$ ")) {
+                const auto w = splitWords<2>(line);
+                if (w.count == 2) {
+                    appendComment(r, "Ignoring ");
+                    appendComment(r, w[1]);
+                    appendComment(r, "section ($$)\n");
+                }
+            }
+            if (!readLineCut(line, kLineSize, handle.stream)) break;
+        }
+    }
+    return kReadOk;
+}
+
+}  // namespace qx

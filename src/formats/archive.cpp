@@ -1,0 +1,145 @@
+#include "formats/archive.hpp"
+
+#include "plugin/result_codes.hpp"
+#include "geometry/zmatrix.hpp"
+#include "text/numbers.hpp"
+#include "text/strings.hpp"
+
+namespace qx {
+
+namespace {
+
+constexpr std::size_t kTokenLimit = 31;  // tokens live in 32-character fields
+constexpr std::size_t kMethodWidth = 8;  // the job line's method column
+
+// One header line as the stream holds it: at most 255 characters, its line end (LF, or CR LF)
+// kept untouched. False at the end of the input when nothing was read.
+bool readRawLine(std::string& line, InputStream& in) {
+    line.clear();
+    constexpr std::size_t kLimit = 255;
+    while (line.size() < kLimit) {
+        const int c = in.get();
+        if (c == InputStream::kEnd) return !line.empty();
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return true;
+}
+
+void appendEcho(std::string* echo, std::string_view text) {
+    if (echo != nullptr) echo->append(text);
+}
+
+std::string_view cutToken(std::string_view token) noexcept {
+    return token.substr(0, token.size() < kTokenLimit ? token.size() : kTokenLimit);
+}
+
+// " OPT " unless the first "OPT" of the line follows the letter O (as in NOOPT) or there is none.
+bool isOptimisation(std::string_view jobLine) noexcept {
+    const std::size_t at = jobLine.find("OPT");
+    if (at == std::string_view::npos) return false;
+    return at == 0 || jobLine[at - 1] != 'O';
+}
+
+void appendKeywords(StructureRecord& record, std::string_view text) {
+    std::string k = record.keywords;
+    k.append(text);
+    record.setKeywords(k);
+}
+
+// Reads the atom lines that follow a GEOMETRY line into zm. The line that ends the block is
+// consumed with it.
+void readAtomBlock(InputStream& in, std::string& line, std::string* echo, ZMatrix& zm) {
+    for (;;) {
+        if (!readInputLine(line, 256, in)) line.clear();
+        appendEcho(echo, line);
+        if (line.empty() || line[0] == '\n' || isAlpha(line[0])) return;
+        const auto w = splitWords<4>(line);
+        if (w.count < 4) return;
+        std::array<std::string, 3> xyz;
+        for (std::size_t i = 0; i < 3; ++i) putFixed(xyz[i], parseDouble(w[i + 1]) * kAngstromPerBohr, 0, 12);
+        addZMatrixRow(zm, cutToken(w[0]), xyz[0], xyz[1], xyz[2]);
+    }
+}
+
+}  // namespace
+
+std::string parseMethodToken(std::string_view token) {
+    std::string copy;
+    for (const char c : token) {
+        if (isSpace(c) || copy.size() >= kTokenLimit) break;
+        copy.push_back(toUpper(c));
+    }
+    std::string_view rest = copy;
+    if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+    if (rest.substr(0, 2) == "RO") {
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && (rest[0] == 'R' || rest[0] == 'U')) {
+        rest.remove_prefix(1);
+    }
+    const std::size_t end = rest.find_first_of(" (;");
+    return std::string(rest.substr(0, end));
+}
+
+int readColumnInt(std::string_view line, int first, int last) noexcept {
+    if (first < 1 || last < first) return 0;
+    const std::string_view field = column(line, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+    if (trim(field).empty()) return 0;
+    return parseInt(field);
+}
+
+int readArchive(InputStream& in, NameBuffer& /*name*/, ImportHandle& handle, std::string* echoBuffer,
+                std::string* message) {
+    if (message != nullptr) message->clear();
+    if (echoBuffer != nullptr) echoBuffer->clear();
+    StructureRecord& record = handle.record;
+
+    std::string line;
+    if (!readRawLine(line, in)) return kNoMoreStructures;
+    if (!line.empty() && line[0] == ':') appendEcho(echoBuffer, " ");
+    appendEcho(echoBuffer, line);
+    if (!readRawLine(line, in)) return kNoMoreStructures;
+    appendEcho(echoBuffer, line);
+    std::string jobLine;
+    if (!readRawLine(jobLine, in)) return kNoMoreStructures;
+    appendEcho(echoBuffer, jobLine);
+
+    appendKeywords(record, isOptimisation(jobLine) ? " OPT " : " SOPT ");
+
+    // Method and basis tokens from column 33 on; the method column is 8 wide, so the tail of a
+    // longer first token is the basis (and the second token is not looked at).
+    const auto tokens = splitWords<2>(column(jobLine, 32, std::string_view::npos));
+    std::string_view method = cutToken(tokens[0]);
+    std::string_view basis = cutToken(tokens[1]);
+    if (method.size() > kMethodWidth) {
+        basis = method.substr(kMethodWidth);
+        method = method.substr(0, kMethodWidth);
+    }
+    const std::string core = parseMethodToken(method);
+    if (core != "MECH") appendKeywords(record, cat(" ", core));
+    if (basis != core) appendKeywords(record, cat(" ", basis));
+    if (jobLine.find("FREQ") != std::string::npos) appendKeywords(record, " FREQ ");
+
+    record.charge = readColumnInt(jobLine, 17, 20);
+    record.multiplicity = readColumnInt(jobLine, 21, 24);
+    appendComment(record, " from CVARCHIVE file: (units in Bohr)\n");
+
+    ZMatrix zm;
+    zm.internalCoordinates = 0;
+    while (readInputLine(line, 256, in)) {
+        appendEcho(echoBuffer, line);
+        if (line.starts_with("GEOMETRY") && !line.starts_with("GEOMETRY2")) readAtomBlock(in, line, echoBuffer, zm);
+    }
+
+    record.atomicNumbers.clear();
+    record.coordinates.clear();
+    record.atomLabels.clear();
+    buildCartesian(zm, record);
+    return kReadOk;
+}
+
+int readArchiveFile(ImportHandle& handle, NameBuffer& name, std::string& message) {
+    return readArchive(handle.stream, name, handle, nullptr, &message);
+}
+
+}  // namespace qx

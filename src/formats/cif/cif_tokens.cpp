@@ -1,0 +1,100 @@
+// CIF tokens: bare words, tags, null values, quoted values and semicolon text fields, line by
+// line on top of readInputLine.
+
+#include <string>
+#include <string_view>
+
+#include "formats/cif/cif_reader.hpp"
+#include "text/numbers.hpp"
+#include "text/strings.hpp"
+
+namespace qx {
+
+namespace {
+
+bool readLine(CifTokenizer& t) {
+    t.position = 0;
+    t.tokenStart = 0;
+    if (t.stream == nullptr || !readInputLine(t.line, CifTokenizer::kLineSize, *t.stream)) {
+        t.line.clear();
+        return false;
+    }
+    return true;
+}
+
+// A semicolon text field that opens at the start of t.line.
+int readTextField(CifTokenizer& t, std::string& token) {
+    bool cut = false;
+    auto store = [&](std::string_view text) {
+        const std::size_t room = CifTokenizer::kTokenLimit - token.size();
+        if (text.size() > room) {
+            cut = true;
+            text = text.substr(0, room);
+        }
+        token.append(text);
+    };
+    store(std::string_view(t.line).substr(1));
+    for (;;) {
+        if (!readLine(t)) {  // no closing line: the value is lost
+            token.clear();
+            return kCifEnd;
+        }
+        if (!t.line.empty() && t.line[0] == ';') break;
+        store(t.line);
+    }
+    readLine(t);  // the rest of the closing line is ignored; at the end line stays empty
+    return cut ? kCifLongTextField : kCifTextField;
+}
+
+}  // namespace
+
+int nextCifToken(CifTokenizer& t, std::string& token) {
+    token.clear();
+    for (;;) {
+        while (t.position < t.line.size() && isSpace(t.line[t.position])) ++t.position;
+        if (t.position < t.line.size() && t.line[t.position] != '#') break;
+        // the end of the line, or a comment: on to the next line
+        if (!readLine(t)) return kCifEnd;
+        std::size_t first = 0;
+        while (first < t.line.size() && isSpace(t.line[first])) ++first;
+        if (first < t.line.size()) continue;  // tokens, or a comment line dropped by the loop
+        // a line of nothing but white space
+        readLine(t);
+        return kCifBlankLine;
+    }
+
+    const std::string_view line(t.line);
+    const std::size_t start = t.position;
+    t.tokenStart = start;
+    const char c = line[start];
+
+    if (c == ';' && start == 0) return readTextField(t, token);
+
+    if (c == '\'' || c == '"') {
+        std::size_t i = start + 1;
+        std::size_t end = line.size();
+        for (; i < line.size(); ++i) {
+            if (line[i] == '\n' || line[i] == '\r') {
+                end = i;
+                break;
+            }
+            if (line[i] == c && (i + 1 >= line.size() || isSpace(line[i + 1]))) {
+                end = i;
+                break;
+            }
+        }
+        token.assign(line.substr(start + 1, end - start - 1));
+        t.position = end < line.size() && line[end] == c ? end + 1 : end;
+        return kCifQuotedValue;
+    }
+
+    std::size_t i = start;
+    while (i < line.size() && !isSpace(line[i]) && line[i] != '#') ++i;
+    token.assign(line.substr(start, i - start));
+    t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
+    if (token == "." || token == "?") return kCifNullValue;
+    if (token.size() >= 2 && token[0] == '_') return kCifTag;
+    return kCifWord;
+}
+
+}  // namespace qx

@@ -1,0 +1,104 @@
+#include "formats/list.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "text/line_scan.hpp"
+#include "text/strings.hpp"
+
+namespace qx {
+
+namespace {
+
+// Lines are taken as the file has them, at most 255 characters at a time: a longer line
+// arrives in pieces, and each piece counts as a line.
+constexpr int kRawLineSize = 256;
+
+// Only the first 8 characters of "BEGINCORVANE" are compared.
+constexpr std::string_view kMarker = "BEGINCOR";
+
+bool isMarker(std::string_view line) noexcept { return hostfile::startsWith(line, kMarker); }
+
+bool isBlank(std::string_view line) noexcept { return trim(line).empty(); }
+
+// The rest of a marker line after its first word is the structure's name; a marker without one
+// leaves the name the read protocol gave.
+void takeName(std::string_view marker, NameBuffer& name) {
+    std::size_t p = 0;
+    while (p < marker.size() && !isSpace(marker[p])) ++p;
+    while (p < marker.size() && isSpace(marker[p])) ++p;
+    if (p >= marker.size() || name.capacity <= 0) return;
+    std::string_view text = marker.substr(p);
+    text = text.substr(0, static_cast<std::size_t>(name.capacity - 1));
+    name.set(trimRight(text));
+}
+
+// Decides what follows a chunk that filled the buffer, so that the structure's end is known in
+// the call that delivers its last text: rest is what is left of the current line.
+void keepForNextChunk(ImportHandle& h, std::string_view rest) {
+    h.pendingLine.assign(rest);
+    if (h.pendingLine.empty() && !hostfile::readRawLine(h.pendingLine, kRawLineSize, h.stream)) return;
+    if (isMarker(h.pendingLine)) h.phase = 2;
+}
+
+}  // namespace
+
+int readListChunk(ImportHandle& h, OutputBuffer& out, NameBuffer& name) {
+    std::string line;
+    if (h.phase == 0) {
+        if (!h.pendingLine.empty()) {
+            line.swap(h.pendingLine);
+            h.pendingLine.clear();
+        } else {
+            do {
+                if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return 0;
+            } while (isBlank(line));
+        }
+        if (!isMarker(line)) {
+            // The list holds no further structure. The line stays pending, so that every later
+            // call gives 0 as well instead of searching on for a marker.
+            h.pendingLine.swap(line);
+            return 0;
+        }
+        // A marker followed at once by another one begins a structure without text, which
+        // the host could not tell from the end of the list: it is passed over.
+        do {
+            takeName(line, name);
+            if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return 0;
+        } while (isMarker(line));
+        h.phase = 1;
+    } else if (!h.pendingLine.empty()) {
+        line.swap(h.pendingLine);
+        h.pendingLine.clear();
+    } else if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) {
+        h.phase = 2;
+        return 0;
+    }
+
+    out.length = 0;
+    h.pendingLine.clear();
+    if (out.data == nullptr || out.size < 2) return 0;
+    const int limit = out.size - 1;
+    for (;;) {
+        if (line.empty()) return 0;
+        if (isMarker(line)) {
+            h.pendingLine.swap(line);
+            h.phase = 2;
+            break;
+        }
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            // The host reads the chunk as a C string: a NUL byte of the list goes out as a blank.
+            out.data[out.length++] = line[i] == '\0' ? ' ' : line[i];
+            if (out.length >= limit) {
+                out.data[out.length] = '\0';
+                keepForNextChunk(h, std::string_view(line).substr(i + 1));
+                return out.length;
+            }
+        }
+        if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) break;
+    }
+    if (out.length > 0) out.data[out.length] = '\0';
+    return out.length;
+}
+
+}  // namespace qx

@@ -1,0 +1,213 @@
+#include "formats/mol2.hpp"
+
+#include <array>
+#include <new>
+#include <unordered_set>
+
+#include "plugin/result_codes.hpp"
+#include "text/field_scanner.hpp"
+#include "structure/log.hpp"
+
+namespace qx {
+
+namespace {
+
+struct TypeElement {
+    std::string_view type;
+    int z;
+};
+
+// SYBYL atom types, compared ignoring case; the first match wins.
+constexpr std::array<TypeElement, 32> kSybylTypes = {{
+    {"", 0},     {"C.3", 6},  {"C.2", 6},   {"C.ar", 6}, {"C.1", 6},   {"N.3", 7},  {"N.2", 7},   {"N.1", 7},
+    {"O.3", 8},  {"O.2", 8},  {"S.3", 16},  {"N.ar", 7}, {"P.3", 15},  {"H", 1},    {"Br", 35},   {"Cl", 17},
+    {"F", 9},    {"I", 53},   {"S.2", 16},  {"N.pl3", 7}, {"LP", 0},   {"Na", 11},  {"K", 19},    {"Ca", 20},
+    {"Li", 3},   {"Al", 13},  {"Du", 0},    {"Si", 14},  {"N.am", 7},  {"S.O", 16}, {"S.O2", 16}, {"N.4", 7},
+}};
+
+// Force-field types written by GAFF/AMBER tools, all lower case. Read by the SYBYL rule, ca
+// would be calcium, os osmium, ho holmium, ha element 105 and c3 or hc nothing at all.
+constexpr auto kForceFieldTypes = std::to_array<TypeElement>({
+    {"c", 6},   {"c1", 6},  {"c2", 6},  {"c3", 6},  {"ca", 6},  {"cp", 6},  {"cq", 6},  {"cc", 6},  {"cd", 6},
+    {"ce", 6},  {"cf", 6},  {"cg", 6},  {"ch", 6},  {"cx", 6},  {"cy", 6},  {"cu", 6},  {"cv", 6},  {"cz", 6},
+    {"cs", 6},  {"c5", 6},  {"c6", 6},  {"h1", 1},  {"h2", 1},  {"h3", 1},  {"h4", 1},  {"h5", 1},  {"ha", 1},
+    {"hc", 1},  {"hn", 1},  {"ho", 1},  {"hp", 1},  {"hs", 1},  {"hw", 1},  {"hx", 1},  {"f", 9},   {"cl", 17},
+    {"br", 35}, {"i", 53},  {"n", 7},   {"n1", 7},  {"n2", 7},  {"n3", 7},  {"n4", 7},  {"na", 7},  {"nb", 7},
+    {"nc", 7},  {"nd", 7},  {"ne", 7},  {"nf", 7},  {"nh", 7},  {"no", 7},  {"ns", 7},  {"nt", 7},  {"nx", 7},
+    {"ny", 7},  {"nz", 7},  {"n+", 7},  {"nu", 7},  {"nv", 7},  {"n5", 7},  {"n6", 7},  {"n7", 7},  {"n8", 7},
+    {"n9", 7},  {"ni", 7},  {"nj", 7},  {"nk", 7},  {"nl", 7},  {"nm", 7},  {"nn", 7},  {"np", 7},  {"nq", 7},
+    {"o", 8},   {"oh", 8},  {"os", 8},  {"ow", 8},  {"op", 8},  {"oq", 8},  {"p2", 15}, {"p3", 15}, {"p4", 15},
+    {"p5", 15}, {"pb", 15}, {"pc", 15}, {"pd", 15}, {"pe", 15}, {"pf", 15}, {"px", 15}, {"py", 15}, {"s", 16},
+    {"s2", 16}, {"s4", 16}, {"s6", 16}, {"sh", 16}, {"ss", 16}, {"sx", 16}, {"sy", 16}, {"sp", 16}, {"sq", 16},
+});
+
+bool hasUpperCase(std::string_view s) noexcept {
+    for (const char c : s) {
+        if (c >= 'A' && c <= 'Z') return true;
+    }
+    return false;
+}
+
+// The bond order of a Tripos bond type; 0 for "nc" (no bond).
+int bondOrder(std::string_view type) noexcept {
+    if (type == "2") return 2;
+    if (type == "3") return 3;
+    if (type == "5" || equalsNoCase(type, "ar")) return 5;
+    if (equalsNoCase(type, "nc")) return 0;
+    return 1;  // 1, 4, am, du, un and anything else
+}
+
+bool containsTag(std::string_view line, std::string_view tag) noexcept { return line.find(tag) != std::string_view::npos; }
+
+class Mol2Reader {
+public:
+    Mol2Reader(ImportHandle& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
+
+    int read() {
+        std::string line;
+        do {
+            if (!next(line)) return kNoMoreStructures;
+        } while (!containsTag(line, "@<TRIPOS>MOLECULE"));
+        if (!next(line)) return kNoMoreStructures;
+        // The name without trailing white space; its first character is never removed.
+        std::string_view title = line;
+        while (title.size() > 1 && isSpace(title.back())) title.remove_suffix(1);
+        name_.set(title);
+        if (!next(line)) return kNoMoreStructures;
+        long long declaredAtoms = 0, declaredBonds = 0;
+        {
+            FieldScanner s(line);
+            if (s.integer(declaredAtoms)) s.integer(declaredBonds);
+        }
+
+        // Storage grows as atom lines arrive: a declared count never allocates more than the
+        // file holds. A record tag inside a block ends it early (a count larger than the
+        // block), and a MOLECULE tag always ends this molecule, so that a wrong count or a
+        // missing BOND record never swallows the next molecule.
+        bool haveLine = false;
+        if (int stop = seek("@<TRIPOS>ATOM", line); stop != 0) return stop > 0 ? kReadOk : finishAtEnd(declaredAtoms);
+        std::unordered_set<std::string> names;
+        for (long long k = 0; k < declaredAtoms; ++k) {
+            if (!next(line)) return -1;
+            if (containsTag(line, "@<TRIPOS>")) {
+                haveLine = true;
+                break;
+            }
+            addAtom(line, names);
+        }
+        if (int stop = seek("@<TRIPOS>BOND", line, haveLine); stop != 0) return stop > 0 ? kReadOk : finishAtEnd(declaredBonds);
+        for (long long k = 0; k < declaredBonds; ++k) {
+            if (!next(line)) return -1;
+            if (containsTag(line, "@<TRIPOS>")) {
+                if (containsTag(line, "@<TRIPOS>MOLECULE")) h_.pendingLine = line;
+                break;
+            }
+            addBond(line);
+        }
+        return kReadOk;
+    }
+
+private:
+    bool next(std::string& line) {
+        if (!h_.pendingLine.empty()) {
+            line = withoutLineEnd(h_.pendingLine);
+            h_.pendingLine.clear();
+            return true;
+        }
+        if (!readWholeLine(h_.stream, line)) return false;
+        ++lineNumber_;
+        return true;
+    }
+
+    // Reads on (from line itself when haveLine) to the line holding tag: 0 found, 1 a MOLECULE
+    // tag came first (kept for the next call), -1 the end of the input came first.
+    int seek(std::string_view tag, std::string& line, bool haveLine = false) {
+        for (;;) {
+            if (!haveLine && !next(line)) return -1;
+            haveLine = false;
+            if (containsTag(line, tag)) return 0;
+            if (containsTag(line, "@<TRIPOS>MOLECULE")) {
+                h_.pendingLine = line;
+                return 1;
+            }
+        }
+    }
+
+    // The input ended before a block's record: a block that declares nothing is simply absent.
+    static int finishAtEnd(long long declared) { return declared > 0 ? -1 : kReadOk; }
+
+    // "%d %s %lf %lf %lf %s": id (ignored), name, x, y, z, type; what a line does not supply is
+    // 0 or empty.
+    void addAtom(std::string_view line, std::unordered_set<std::string>& names) {
+        FieldScanner s(line);
+        long long id = 0;
+        std::string_view atomName, type;
+        double x = 0, y = 0, z = 0;
+        if (s.integer(id) && s.word(atomName) && s.number(x) && s.number(y) && s.number(z)) s.word(type);
+        r_.atomicNumbers.push_back(mol2Element(type));
+        r_.coordinates.push_back({x, y, z});
+        // The label is the name cut to 15 characters, or empty when an earlier atom of the
+        // molecule has that name already (ignoring case): looked up in a set, not by a scan.
+        AtomLabel label(atomName);
+        std::string key(label.view());
+        for (char& c : key) c = toLower(c);
+        if (!names.insert(key).second) label.clear();
+        r_.atomLabels.push_back(label);
+    }
+
+    // "%d %d %d %20s": id (ignored), first and second atom (from 1), bond type.
+    void addBond(std::string_view line) {
+        FieldScanner s(line);
+        long long id = 0, a = 0, b = 0;
+        std::string_view type;
+        if (s.integer(id) && s.integer(a) && s.integer(b)) s.word(type);
+        if (type.size() > 20) type = type.substr(0, 20);
+        const int order = bondOrder(type);
+        if (order == 0) return;
+        const long long n = r_.atomCount();
+        if (a < 1 || b < 1 || a > n || b > n) {
+            logMessage(cat("mol2 molecule ", h_.structureCount, ", line ", lineNumber_, " of the molecule: bond ", a, "-", b,
+                           " names an atom outside the ", n, " atoms: skipped\n"));
+            return;
+        }
+        r_.bonds.push_back({static_cast<int>(a - 1), static_cast<int>(b - 1), order});
+    }
+
+    ImportHandle& h_;
+    StructureRecord& r_;
+    NameBuffer& name_;
+    long long lineNumber_ = 0;
+};
+
+}  // namespace
+
+int mol2Element(std::string_view type) noexcept {
+    if (!hasUpperCase(type)) {
+        for (const TypeElement& t : kForceFieldTypes) {
+            if (t.type == type) return t.z;
+        }
+    }
+    for (const TypeElement& t : kSybylTypes) {
+        if (equalsNoCase(t.type, type)) return t.z;
+    }
+    // The element part: the characters before the first "." but at most two, matched ignoring
+    // case against Du and the symbols H through Lr, Rf and Ha (105).
+    std::string_view element = type.substr(0, type.find('.'));
+    if (element.size() > 2) element = element.substr(0, 2);
+    if (equalsNoCase(element, "Ha")) return 105;
+    const int z = elementNumber(element);
+    return z <= 104 ? z : 0;
+}
+
+int readMol2(ImportHandle& handle, NameBuffer& name, std::string& message) {
+    message.clear();
+    try {
+        Mol2Reader reader(handle, name);
+        return reader.read();
+    } catch (const std::bad_alloc&) {
+        message = kAllocationMessage;
+        return 2;
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,352 @@
+#include "formats/sdf.hpp"
+
+#include <new>
+#include <unordered_map>
+
+#include "plugin/result_codes.hpp"
+#include "text/field_scanner.hpp"
+#include "structure/log.hpp"
+
+namespace qx {
+
+namespace {
+
+bool startsWith(std::string_view line, std::string_view prefix) noexcept {
+    return line.substr(0, prefix.size()) == prefix;
+}
+
+bool isRecordEnd(std::string_view line) noexcept { return startsWith(line, "$$$$"); }
+bool isCtabEnd(std::string_view line) noexcept { return startsWith(line, "M  END"); }
+
+// MDL bond types as record codes: type 4 is aromatic (code 5), the query type 8 ("any") is
+// code 4; other types are kept as read.
+int bondCode(long long mdlType) noexcept {
+    if (mdlType == 4) return 5;
+    if (mdlType == 8) return 4;
+    return mdlType > 2147483647LL || mdlType < -2147483647LL ? 0 : static_cast<int>(mdlType);
+}
+
+// A fixed-column field holding exactly one number (blanks around it allowed).
+bool isColumnNumber(std::string_view field) noexcept { return isNumber(field); }
+bool isColumnInteger(std::string_view field) noexcept {
+    const std::string_view t = trim(field);
+    if (t.empty()) return false;
+    const auto p = parseIntegerPrefix(t);
+    return p.ok() && p.used == t.size();
+}
+
+class SdfReader {
+public:
+    SdfReader(ImportHandle& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
+
+    int read() {
+        std::string line;
+        if (!next(line)) return kNoMoreStructures;
+        bool allBlank = trim(line).empty();
+
+        const std::string_view title = trimField(line);
+        name_.set(title);
+        appendComment(r_, cat(title, "\n"));
+        r_.keywords.clear();
+
+        // Header lines 2 and 3 and the counts line. Blank lines and nothing else up to the end of
+        // the input are no molecule: a file may end with an empty line after its last "$$$$".
+        std::string header[3];
+        for (int k = 0; k < 3; ++k) {
+            if (!next(header[k])) return allBlank ? kNoMoreStructures : kReadOk;
+            if (isRecordEnd(header[k])) return kReadOk;
+            allBlank = allBlank && trim(header[k]).empty();
+        }
+        if (const std::string_view t = trimField(header[0]); !t.empty()) appendComment(r_, cat("from SDF file: ", t, "\n"));
+        if (const std::string_view t = trimField(header[1]); !t.empty()) appendComment(r_, cat(t, "\n"));
+
+        const std::string& counts = header[2];
+        const long long declaredAtoms = parseInt(column(counts, 0, 3));
+        const long long declaredBonds = parseInt(column(counts, 3, 3));
+
+        // V2000 blocks. Storage grows as lines arrive, so a declared count never allocates more
+        // than the file holds; a block cut short by "M  END", "$$$$" or the end of the input
+        // ends early and that line is handled as it would be after the blocks.
+        bool pending = false;
+        for (long long k = 0; k < declaredAtoms; ++k) {
+            if (!next(line)) return kReadOk;
+            if (isRecordEnd(line) || isCtabEnd(line)) {
+                pending = true;
+                break;
+            }
+            addV2000Atom(line);
+        }
+        for (long long k = 0; !pending && k < declaredBonds; ++k) {
+            if (!next(line)) return kReadOk;
+            if (isRecordEnd(line) || isCtabEnd(line)) {
+                pending = true;
+                break;
+            }
+            addV2000Bond(line);
+        }
+        return readTail(line, pending);
+    }
+
+private:
+    bool next(std::string& line) {
+        if (!readWholeLine(h_.stream, line)) return false;
+        ++lineNumber_;
+        return true;
+    }
+
+    void note(std::string_view what) {
+        logMessage(cat("SDF record ", h_.structureCount, ", line ", lineNumber_, " of the record: ", what, "\n"));
+    }
+
+    void addAtom(int z, double x, double y, double zc) {
+        r_.atomicNumbers.push_back(z);
+        r_.coordinates.push_back({x, y, zc});
+    }
+
+    // A bond between atom numbers counted from 1 of the atoms read so far; a bond that names an
+    // atom outside the molecule is dropped, so the emitters can trust every stored bond.
+    void addBond(long long first, long long second, long long mdlType) {
+        const long long n = r_.atomCount();
+        if (first < 1 || second < 1 || first > n || second > n) {
+            note(cat("bond ", first, "-", second, " names an atom outside the ", n, " atoms: skipped"));
+            return;
+        }
+        r_.bonds.push_back({static_cast<int>(first - 1), static_cast<int>(second - 1), bondCode(mdlType)});
+    }
+
+    // x 1-10, y 11-20, z 21-30, symbol 32-34 when the line has those columns; white-space
+    // separated fields otherwise (free-format lines of hand-made files).
+    void addV2000Atom(std::string_view line) {
+        double x = 0, y = 0, z = 0;
+        std::string_view symbol;
+        if (line.size() >= 32 && line[30] == ' ' && isColumnNumber(column(line, 0, 10)) &&
+            isColumnNumber(column(line, 10, 10)) && isColumnNumber(column(line, 20, 10))) {
+            x = parseDouble(column(line, 0, 10));
+            y = parseDouble(column(line, 10, 10));
+            z = parseDouble(column(line, 20, 10));
+            symbol = trim(column(line, 31, 3));
+        } else {
+            FieldScanner s(line);
+            if (s.number(x) && s.number(y) && s.number(z)) s.word(symbol);
+        }
+        addAtom(elementNumber(symbol), x, y, z);
+    }
+
+    // Atoms 1-3 and 4-6, type 7-9 by column: two three-digit atom numbers touch ("110115  1"
+    // is atoms 110 and 115). White-space fields when the columns do not hold three integers.
+    void addV2000Bond(std::string_view line) {
+        long long a = 0, b = 0, type = 0;
+        if (line.size() >= 9 && isColumnInteger(column(line, 0, 3)) && isColumnInteger(column(line, 3, 3)) &&
+            isColumnInteger(column(line, 6, 3))) {
+            a = parseIntegerPrefix(column(line, 0, 3)).value;
+            b = parseIntegerPrefix(column(line, 3, 3)).value;
+            type = parseIntegerPrefix(column(line, 6, 3)).value;
+        } else {
+            FieldScanner s(line);
+            if (!(s.integer(a) && s.integer(b) && s.integer(type))) {
+                note("bond line without three numbers: skipped");
+                return;
+            }
+        }
+        addBond(a, b, type);
+    }
+
+    // ---- V3000 -----------------------------------------------------------------------------
+
+    // Atom index fields need not run 1..n: while they do, an index is its position + 1;
+    // the first one that does not builds a map of all of them.
+    void rememberIndex(long long index) {
+        const auto position = static_cast<int>(r_.atomicNumbers.size()) - 1;
+        if (contiguous_ && index == position + 1) return;
+        if (contiguous_) {
+            contiguous_ = false;
+            indexMap_.clear();
+            for (int i = 0; i < position; ++i) indexMap_.emplace(i + 1, i);
+        }
+        indexMap_.emplace(index, position);
+    }
+
+    long long atomNumberOfIndex(long long index) const {
+        if (contiguous_) return index;
+        const auto it = indexMap_.find(index);
+        return it == indexMap_.end() ? 0 : it->second + 1;
+    }
+
+    void clearAtoms() {
+        r_.atomicNumbers.clear();
+        r_.coordinates.clear();
+        indexMap_.clear();
+        contiguous_ = true;
+    }
+
+    void handleV3000(std::string_view text) {
+        const auto w = splitWords<3>(text);
+        if (w.count < 2) return;
+        if (w[0] == "COUNTS") {
+            FieldScanner s(text);
+            std::string_view skip;
+            s.word(skip);
+            long long atoms = 0, bonds = 0;
+            s.integer(atoms);
+            s.integer(bonds);
+            v3000Atoms_ = atoms;
+            v3000Bonds_ = bonds;
+            clearAtoms();
+            r_.bonds.clear();
+            return;
+        }
+        if (w[0] == "BEGIN") {
+            if (w[1] == "ATOM") {
+                inAtoms_ = true;
+                inBonds_ = false;
+                clearAtoms();
+            } else if (w[1] == "BOND") {
+                inBonds_ = true;
+                inAtoms_ = false;
+                r_.bonds.clear();
+            }
+            return;
+        }
+        if (w[0] == "END") {
+            inAtoms_ = inBonds_ = false;
+            return;
+        }
+        if (inAtoms_ && r_.atomCount() < v3000Atoms_) {
+            // index symbol x y z ...
+            FieldScanner s(text);
+            long long index = 0;
+            std::string_view symbol;
+            double x = 0, y = 0, z = 0;
+            if (s.integer(index) && s.word(symbol) && s.number(x) && s.number(y)) s.number(z);
+            addAtom(elementNumber(symbol), x, y, z);
+            rememberIndex(index);
+        } else if (inBonds_ && r_.bondCount() < v3000Bonds_) {
+            // index type first second: the atoms by their index fields
+            FieldScanner s(text);
+            long long index = 0, type = 0, a = 0, b = 0;
+            if (s.integer(index) && s.integer(type) && s.integer(a) && s.integer(b)) {
+                addBond(atomNumberOfIndex(a), atomNumberOfIndex(b), type);
+            }
+        }
+    }
+
+    // ---- after the blocks ------------------------------------------------------------------
+
+    struct DataItem {
+        bool open = false;
+        std::string name;
+        std::string value;
+    };
+
+    // The item's name: the text between the first "<" and the following ">" (a later bracketed
+    // name replaces it, an unclosed "<" empties it); without one, a word "DT" + digit after a
+    // blank or ">".
+    static std::string itemName(std::string_view header) {
+        std::string name;
+        bool found = false;
+        for (std::size_t p = header.find('<'); p != std::string_view::npos; p = header.find('<', p + 1)) {
+            const std::size_t close = header.find('>', p + 1);
+            if (close == std::string_view::npos) {
+                name.clear();
+                break;
+            }
+            name.assign(header.substr(p + 1, close - p - 1));
+            found = true;
+            p = close;
+        }
+        if (found) return name;
+        for (std::size_t p = 0; p + 2 < header.size(); ++p) {
+            const bool after = p == 0 || header[p - 1] == ' ' || header[p - 1] == '>';
+            if (after && header[p] == 'D' && header[p + 1] == 'T' && isDigit(header[p + 2])) {
+                std::size_t e = p;
+                while (e < header.size() && !isSpace(header[e])) ++e;
+                return std::string(header.substr(p, e - p));
+            }
+        }
+        return name;
+    }
+
+    void closeItem(DataItem& item) {
+        if (item.open && !item.name.empty() && !item.value.empty()) {
+            appendCellDefinition(r_, cat(item.name, "=", item.value));
+        }
+        item = DataItem{};
+    }
+
+    int readTail(std::string& line, bool pending) {
+        bool afterEnd = false;
+        DataItem item;
+        std::string joined;
+        for (;;) {
+            if (!pending && !next(line)) break;
+            pending = false;
+            if (isRecordEnd(line)) break;
+            if (!afterEnd) {
+                if (isCtabEnd(line)) {
+                    afterEnd = true;
+                    continue;
+                }
+                if (!startsWith(line, "M  V30 ")) continue;
+                // A line ending in "-" (trailing blanks aside) continues on the next "M  V30 " line.
+                joined.assign(trimRight(std::string_view(line).substr(7)));
+                while (!joined.empty() && joined.back() == '-') {
+                    joined.pop_back();
+                    if (!next(line)) break;
+                    if (!startsWith(line, "M  V30 ")) {
+                        pending = true;
+                        break;
+                    }
+                    joined.append(trimRight(std::string_view(line).substr(7)));
+                }
+                handleV3000(joined);
+                continue;
+            }
+            // Data items.
+            const std::string_view field = trimField(line);
+            if (!item.open) {
+                if (!line.empty() && line[0] == '>') {
+                    item.open = true;
+                    item.name = itemName(std::string_view(line).substr(1));
+                }
+                continue;
+            }
+            if (field.empty()) {
+                closeItem(item);
+                continue;
+            }
+            if (item.value.empty()) {
+                const auto w = splitWords<1>(field);
+                item.value.assign(w[0]);
+            }
+        }
+        // An item whose blank line is missing before "$$$$" or the end of the input is kept.
+        closeItem(item);
+        return kReadOk;
+    }
+
+    ImportHandle& h_;
+    StructureRecord& r_;
+    NameBuffer& name_;
+    long long lineNumber_ = 0;
+    bool inAtoms_ = false;
+    bool inBonds_ = false;
+    long long v3000Atoms_ = 0;
+    long long v3000Bonds_ = 0;
+    bool contiguous_ = true;
+    std::unordered_map<long long, int> indexMap_;
+};
+
+}  // namespace
+
+int readSdf(ImportHandle& handle, NameBuffer& name, std::string& message) {
+    message.clear();
+    try {
+        SdfReader reader(handle, name);
+        return reader.read();
+    } catch (const std::bad_alloc&) {
+        message = kAllocationMessage;
+        return 2;
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,222 @@
+#include "geometry/zmatrix.hpp"
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "text/numbers.hpp"
+#include "geometry/portable_math.hpp"
+#include "text/strings.hpp"
+
+namespace qx {
+
+namespace {
+
+constexpr int kInitialRows = 50;
+constexpr int kInitialVariables = 30;
+constexpr double kDegree = 0.017453292519943295;
+
+// Capacity rule of the host's tables: 50 -> 110 -> 230 ..., always one free entry.
+std::size_t grownCapacity(std::size_t capacity) { return 2 * capacity + 10; }
+
+double valueOf(const ZField& field,
+               const std::unordered_map<std::string_view, std::string_view>& variables) {
+    const std::string_view text = field.view();
+    if (const auto it = variables.find(text); it != variables.end()) return parseDouble(it->second);
+    // A signed variable name (-D1 for the mirror dihedral of D1) gives the signed value.
+    if (text.size() > 1 && (text[0] == '-' || text[0] == '+')) {
+        if (const auto it = variables.find(text.substr(1)); it != variables.end()) {
+            const double v = parseDouble(it->second);
+            return text[0] == '-' ? -v : v;
+        }
+    }
+    return parseDouble(text);
+}
+
+Vec3 minus(const Vec3& a, const Vec3& b) noexcept { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+Vec3 multiply(const Matrix3& r, const Vec3& v) noexcept {
+    return {r[0][0] * v[0] + r[0][1] * v[1] + r[0][2] * v[2], r[1][0] * v[0] + r[1][1] * v[1] + r[1][2] * v[2],
+            r[2][0] * v[0] + r[2][1] * v[1] + r[2][2] * v[2]};
+}
+
+struct Element {
+    int number = 0;
+    bool dummy = false;
+};
+
+Element elementOfLabel(const ZField& label) {
+    Element e;
+    const std::string_view text = label.view();
+    if (!text.empty() && isDigit(text[0])) {
+        e.number = parseInt(text);
+    } else if (!text.empty()) {
+        e.number = elementNumber(text.substr(0, isDigit(label.at(1)) ? 1 : 2));
+    }
+    if (e.number != 0) return e;
+    if (text.empty()) return e;
+    if (text[0] == 'X') {
+        e.dummy = label.at(1) != '!';
+    } else if (text == "+") {
+        e.number = 55;
+    } else if (text == "++") {
+        e.number = 56;
+    } else if (text == "-") {
+        e.number = 17;
+    } else if (text == "--") {
+        e.number = 16;
+    }
+    return e;
+}
+
+}  // namespace
+
+ZMatrix::ZMatrix() {
+    rows.resize(kInitialRows);
+    variables.resize(kInitialVariables);
+}
+
+ZMatrixRow& ZMatrix::nextRow() {
+    const auto n = static_cast<std::size_t>(rowCount);
+    // Rows sit in blocks that never move, so growing one entry at a time costs nothing extra
+    // and holds no more than a block beyond what the structure needs.
+    if (rows.size() <= n + 1) rows.resize(n + 2);
+    return rows[n];
+}
+
+int addZMatrixRow(ZMatrix& zm, std::string_view label, std::string_view bondLength, std::string_view angle,
+                  std::string_view dihedral, OptionalField bondAtom, OptionalField angleAtom,
+                  OptionalField dihedralAtom) {
+    ZMatrixRow& row = zm.nextRow();
+    row.field[0].assign(label);
+    row.field[1].assign(bondLength);
+    row.field[2].assign(angle);
+    row.field[3].assign(dihedral);
+    if (bondAtom) row.field[4].assign(*bondAtom);
+    if (angleAtom) row.field[5].assign(*angleAtom);
+    if (dihedralAtom) row.field[6].assign(*dihedralAtom);
+    if (zm.internalCoordinates == 0 && bondAtom) zm.internalCoordinates = 1;
+    zm.commitRow();
+    if (zm.internalCoordinates != 1) return 0;
+
+    const int k = zm.rowCount;
+    const auto given = [](const OptionalField& f) { return f && !f->empty(); };
+    bool valid = true;
+    if (k == 1) {
+        valid = !given(bondAtom);
+    } else if (k == 2) {
+        valid = given(bondAtom) && !bondLength.empty() && !given(angleAtom);
+    } else if (k == 3) {
+        valid = given(angleAtom) && !angle.empty() && !given(dihedralAtom);
+    }
+    return valid ? 0 : -k;
+}
+
+int addVariable(ZMatrix& zm, std::string_view name, std::string_view value) {
+    if (name.empty()) return 0;
+    if (name.size() > ZField::kCapacity) return 1;
+    if (value.size() > ZField::kCapacity) return 2;
+    const auto n = static_cast<std::size_t>(zm.variableCount);
+    if (zm.variables.size() <= n + 1) zm.variables.resize(grownCapacity(zm.variables.size()));
+    zm.variables[n].name.assign(name);
+    zm.variables[n].value.assign(value);
+    ++zm.variableCount;
+    return 0;
+}
+
+int normalizeVector(Vec3& v) noexcept {
+    const double m = std::fmax(std::fabs(v[0]), std::fmax(std::fabs(v[1]), std::fabs(v[2])));
+    if (m == 0.0) return 0;
+    if (m > 1000.0) {
+        for (double& c : v) c /= m;
+    }
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length >= 1e-12)) {
+        v = {0.0, 0.0, 0.0};
+        return 0;
+    }
+    for (double& c : v) c /= length;
+    return 1;
+}
+
+Vec3 crossProduct(const Vec3& a, const Vec3& b) noexcept {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Matrix3 rotationMatrix(double angle, const Vec3& k) noexcept {
+    const double cs = portable::cos(angle);
+    const double sn = portable::sin(angle);
+    const double t = 1.0 - cs;
+    const double x = k[0];
+    const double y = k[1];
+    const double z = k[2];
+    return {{{cs + x * x * t, x * y * t - z * sn, x * z * t + y * sn},
+             {x * y * t + z * sn, cs + y * y * t, y * z * t - x * sn},
+             {x * z * t - y * sn, y * z * t + x * sn, cs + z * z * t}}};
+}
+
+int buildCartesian(const ZMatrix& zm, StructureRecord& record) {
+    const auto rowCount = static_cast<std::size_t>(zm.rowCount < 0 ? 0 : zm.rowCount);
+    // The first variable of a name wins, as a search from the top of the list finds it.
+    std::unordered_map<std::string_view, std::string_view> variables;
+    for (int v = 0; v < zm.variableCount; ++v) {
+        const ZVariable& var = zm.variables[static_cast<std::size_t>(v)];
+        if (var.name.empty()) break;
+        variables.emplace(var.name.view(), var.value.view());
+    }
+
+    std::vector<Vec3> positions(rowCount, Vec3{0.0, 0.0, 0.0});
+    std::unordered_map<std::string_view, std::size_t> firstRowOfLabel;  // labels of the rows before i
+
+    // A reference names an earlier row by its number (from 1) or its label; otherwise row 0.
+    // Numbers beyond the rows built so far give row 0 as well: such a position is not defined.
+    const auto resolve = [&](const ZField& field, std::size_t i) -> const Vec3& {
+        const int number = parseInt(field.view());
+        if (number >= 1) {
+            const auto r = static_cast<std::size_t>(number - 1);
+            return positions[r < i ? r : 0];
+        }
+        const auto it = firstRowOfLabel.find(field.view());
+        return positions[it != firstRowOfLabel.end() ? it->second : 0];
+    };
+
+    record.atomicNumbers.reserve(record.atomicNumbers.size() + rowCount);
+    record.coordinates.reserve(record.coordinates.size() + rowCount);
+    record.atomLabels.reserve(record.atomLabels.size() + rowCount);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const ZMatrixRow& row = zm.rows[i];
+        const Element element = elementOfLabel(row.field[0]);
+        Vec3 p{0.0, 0.0, 0.0};
+        if (zm.internalCoordinates == 0) {
+            p = {valueOf(row.field[1], variables), valueOf(row.field[2], variables), valueOf(row.field[3], variables)};
+        } else if (i == 1) {
+            p = {valueOf(row.field[1], variables), 0.0, 0.0};
+        } else if (i >= 2) {
+            const Vec3& a = resolve(row.field[4], i);
+            const Vec3& b = resolve(row.field[5], i);
+            static constexpr Vec3 kThirdAtomReference{0.5, -0.5, 0.0};
+            const Vec3& d = i == 2 ? kThirdAtomReference : resolve(row.field[6], i);
+            const double r = valueOf(row.field[1], variables);
+            const double theta = valueOf(row.field[2], variables);
+            const double phi = i == 2 ? 180.0 : valueOf(row.field[3], variables);
+
+            Vec3 u = minus(a, b);
+            normalizeVector(u);
+            Vec3 w = minus(d, b);
+            normalizeVector(w);
+            Vec3 n = crossProduct(w, u);
+            normalizeVector(n);
+            const Vec3 v = {-r * u[0], -r * u[1], -r * u[2]};
+            const Vec3 v1 = multiply(rotationMatrix(theta * kDegree, n), v);
+            const Vec3 v2 = multiply(rotationMatrix(phi * kDegree, u), v1);
+            p = {a[0] + v2[0], a[1] + v2[1], a[2] + v2[2]};
+            if (std::fabs(p[2]) < 1e-6) p[2] = 0.0;
+        }
+        positions[i] = p;
+        if (zm.internalCoordinates != 0) firstRowOfLabel.emplace(row.field[0].view(), i);
+        if (!element.dummy) addAtom(record, element.number, p[0], p[1], p[2], row.field[0].view());
+    }
+    return 0;
+}
+
+}  // namespace qx

@@ -1,0 +1,177 @@
+#include "text/numbers.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace qx {
+
+namespace {
+
+std::size_t skipSpace(std::string_view t, std::size_t i) noexcept {
+    while (i < t.size() && isSpace(t[i])) ++i;
+    return i;
+}
+
+// Sign of the exponent written in a decimal number text, to tell overflow from underflow.
+bool exponentIsNegative(std::string_view t) noexcept {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == 'e' || t[i] == 'E') return i + 1 < t.size() && t[i + 1] == '-';
+    }
+    return false;
+}
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case of a plain decimal with at most 15 significant digits and a power of ten
+// within 10^+-22: both are exact doubles, so one multiplication or division rounds correctly
+// and gives the same value as the full conversion. Returns false for anything else.
+bool parseSimpleDecimal(std::string_view t, double& value, std::size_t& used) noexcept {
+    std::size_t i = 0;
+    unsigned long long mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool anyDigit = false;
+    for (; i < t.size() && isDigit(t[i]); ++i) {
+        anyDigit = true;
+        if (mantissa != 0 || t[i] != '0') {
+            if (++significant > 15) return false;
+            mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+        }
+    }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        for (; i < t.size() && isDigit(t[i]); ++i) {
+            anyDigit = true;
+            --exponent;
+            if (mantissa != 0 || t[i] != '0') {
+                if (++significant > 15) return false;
+                mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+            }
+        }
+    }
+    if (!anyDigit) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool negative = false;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) negative = t[j++] == '-';
+        if (j < t.size() && isDigit(t[j])) {
+            int e = 0;
+            for (; j < t.size() && isDigit(t[j]); ++j) {
+                if (e > 1000) return false;
+                e = e * 10 + (t[j] - '0');
+            }
+            exponent += negative ? -e : e;
+            i = j;
+        }
+    }
+    if (exponent < -22 || exponent > 22) {
+        if (mantissa != 0) return false;
+        exponent = 0;
+    }
+    const double m = static_cast<double>(mantissa);
+    value = exponent >= 0 ? m * kExactPowers[exponent] : m / kExactPowers[-exponent];
+    used = i;
+    return true;
+}
+
+}  // namespace
+
+Parsed<double> parseDoublePrefix(std::string_view text) noexcept {
+    std::size_t i = skipSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::string_view rest = text.substr(i);
+    if (rest.empty() || rest[0] == '+' || rest[0] == '-') return {};
+
+    double value = 0.0;
+    std::size_t used = 0;
+    if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+        const auto r = std::from_chars(rest.data() + 2, rest.data() + rest.size(), value, std::chars_format::hex);
+        if (r.ec == std::errc() || r.ec == std::errc::result_out_of_range) {
+            used = static_cast<std::size_t>(r.ptr - rest.data());
+            if (r.ec != std::errc()) value = std::numeric_limits<double>::infinity();
+        } else {
+            value = 0.0;  // "0x" without hex digits: strtod reads the 0
+            used = 1;
+        }
+    } else if (parseSimpleDecimal(rest, value, used)) {
+        // done
+    } else {
+        const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+        if (r.ec == std::errc::invalid_argument) return {};
+        used = static_cast<std::size_t>(r.ptr - rest.data());
+        if (r.ec == std::errc::result_out_of_range) {
+            value = exponentIsNegative(rest.substr(0, used)) ? 0.0 : std::numeric_limits<double>::infinity();
+        }
+    }
+    return {negative ? -value : value, i + used};
+}
+
+Parsed<long long> parseIntegerPrefix(std::string_view text) noexcept {
+    std::size_t i = skipSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t start = i;
+    unsigned long long magnitude = 0;
+    constexpr unsigned long long kLimit = 9223372036854775807ULL;
+    bool saturated = false;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        if (!saturated) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
+            if (magnitude > kLimit) saturated = true;
+        }
+    }
+    if (i == start) return {};
+    long long value = saturated ? (negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max())
+                                : (negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude));
+    return {value, i};
+}
+
+bool isNumber(std::string_view text) noexcept {
+    std::size_t b = skipSpace(text, 0);
+    std::size_t e = text.size();
+    while (e > b && isSpace(text[e - 1])) --e;
+    if (b == e) return false;
+    const auto p = parseDoublePrefix(text.substr(b, e - b));
+    return p.ok() && p.used == e - b;
+}
+
+namespace detail {
+
+namespace {
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+}
+
+ScaledInteger scaledInteger(double value, int precision) noexcept {
+    ScaledInteger s;
+    if (precision < 0 || precision > 20) return s;
+    const double scale = kPowersOfTen[precision];
+    // |value| * 10^p below 2^52 keeps k exact and the spacing of doubles at value (at most
+    // |value| * 2^-52) below 10^-p; the comparison is false for inf and nan.
+    const double a = value < 0 ? -value : value;
+    if (!(a * scale < 4.0e15)) return s;
+    const double scaled = a * scale;
+    const auto k = static_cast<unsigned long long>(scaled + 0.5);
+    if (static_cast<double>(k) / scale != a) return s;
+    s.magnitude = k;
+    s.negative = std::signbit(value);
+    s.ok = true;
+    return s;
+}
+
+void catOne(std::string& s, double v) {
+    std::array<char, 32> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    s.append(buf.data(), r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf.data()) : 0);
+}
+}  // namespace detail
+
+}  // namespace qx

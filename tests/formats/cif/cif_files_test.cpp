@@ -1,0 +1,286 @@
+// The CIF fixtures written by independent programs, against gemmi's reading of the same files
+// (tests/data/cif/*.gemmi, made by tests/formats/cif/gemmi_reference.py): elements exact,
+// interatomic distances and cell lengths and angles within 1e-4, which do not depend on how
+// either program orients the cell. Then the command-line host's text, chunking, and truncated
+// files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/cif/cif_reader.hpp"
+#include "plugin/protocol.hpp"
+#include "plugin/result_codes.hpp"
+#include "text/strings.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using qx::StructureRecord;
+using qx::Vec3;
+
+const char* const kFixtures[] = {"ase_two_blocks.cif",   "ase_quartz.cif",     "obabel_triclinic.cif",
+                                 "gemmi_two_chains.cif", "ccd_components.cif", "monlib_component.cif",
+                                 "legacy_p21c.cif",      "current_dictionary.cif"};
+
+struct ReferenceBlock {
+    std::string name;
+    bool hasCell = false;
+    double cell[6] = {};
+    std::vector<std::string> elements;
+    std::vector<Vec3> positions;
+};
+
+std::vector<ReferenceBlock> loadReference(const std::string& fixture) {
+    std::vector<ReferenceBlock> blocks;
+    std::istringstream in(qxtest::readFile(qxtest::dataPath("cif/" + fixture.substr(0, fixture.size() - 4) + ".gemmi")));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "block") {
+            blocks.emplace_back();
+            words >> blocks.back().name;
+        } else if (kind == "cell" && !blocks.empty()) {
+            std::string first;
+            words >> first;
+            if (first != "none") {
+                blocks.back().hasCell = true;
+                blocks.back().cell[0] = std::stod(first);
+                for (int i = 1; i < 6; ++i) words >> blocks.back().cell[i];
+            }
+        } else if (kind == "atom" && !blocks.empty()) {
+            std::string element;
+            Vec3 p{};
+            words >> element >> p[0] >> p[1] >> p[2];
+            blocks.back().elements.push_back(element);
+            blocks.back().positions.push_back(p);
+        }
+    }
+    return blocks;
+}
+
+struct FileReading {
+    std::vector<StructureRecord> records;
+    std::vector<std::string> names;
+    std::string out;
+    std::string err;
+};
+
+// Every structure of a file, read through a handle as GenericRead would.
+FileReading readFixture(const std::string& path) {
+    FileReading r;
+    qx::ImportHandle* h = qx::genericOpen2(path.c_str(), 4);
+    EXPECT_NE(h, nullptr) << path;
+    if (h == nullptr) return r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int call = 0; call < 100; ++call) {
+        char name[256] = "Molecule 1";
+        qx::NameBuffer nb{name, 256};
+        qx::resetStructure(*h);
+        std::string message;
+        if (qx::readCif(*h, nb, message) != qx::kReadOk) break;
+        r.records.push_back(h->record);
+        r.names.emplace_back(nb.view());
+    }
+    std::fflush(stdout);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    qx::genericClose(h);
+    return r;
+}
+
+double distance(const Vec3& u, const Vec3& v) {
+    return std::sqrt((u[0] - v[0]) * (u[0] - v[0]) + (u[1] - v[1]) * (u[1] - v[1]) + (u[2] - v[2]) * (u[2] - v[2]));
+}
+double length(const Vec3& v) { return distance(v, Vec3{0, 0, 0}); }
+double angle(const Vec3& u, const Vec3& v) {
+    return std::acos((u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (length(u) * length(v))) * 180.0 / M_PI;
+}
+
+TEST(CifFiles, AtomsAndCellsAgreeWithGemmi) {
+    for (const char* fixture : kFixtures) {
+        SCOPED_TRACE(fixture);
+        const auto reference = loadReference(fixture);
+        const FileReading ours = readFixture(qxtest::dataPath(std::string("cif/") + fixture));
+        ASSERT_FALSE(reference.empty());
+        ASSERT_EQ(ours.records.size(), reference.size());
+        for (std::size_t b = 0; b < reference.size(); ++b) {
+            const ReferenceBlock& ref = reference[b];
+            const StructureRecord& s = ours.records[b];
+            SCOPED_TRACE(ref.name);
+            EXPECT_EQ(ours.names[b], ref.name);
+            ASSERT_EQ(s.atomCount(), static_cast<int>(ref.elements.size()));
+            for (std::size_t i = 0; i < ref.elements.size(); ++i) {
+                EXPECT_EQ(s.atomicNumbers[i], qx::elementNumber(ref.elements[i])) << "atom " << i;
+            }
+            double worst = 0;
+            for (std::size_t i = 0; i < ref.positions.size(); ++i) {
+                for (std::size_t j = i + 1; j < ref.positions.size(); ++j) {
+                    const double d = std::fabs(distance(s.coordinates[i], s.coordinates[j]) -
+                                               distance(ref.positions[i], ref.positions[j]));
+                    worst = std::max(worst, d);
+                }
+            }
+            EXPECT_LE(worst, 1e-4);
+            ASSERT_EQ(s.unitCell.has_value(), ref.hasCell);
+            if (ref.hasCell) {
+                const qx::UnitCell& c = *s.unitCell;
+                const double ours6[6] = {length(c.axisA),       length(c.axisB),       length(c.axisC),
+                                         angle(c.axisB, c.axisC), angle(c.axisA, c.axisC), angle(c.axisA, c.axisB)};
+                for (int k = 0; k < 6; ++k) EXPECT_NEAR(ours6[k], ref.cell[k], 1e-4) << "cell parameter " << k;
+            }
+        }
+    }
+}
+
+std::map<int, int> orderCounts(const StructureRecord& s) {
+    std::map<int, int> counts;
+    for (const auto& b : s.bonds) ++counts[b.order];
+    return counts;
+}
+
+TEST(CifFiles, SpaceGroupsOperatorsLabelsAndBonds) {
+    const FileReading current = readFixture(qxtest::dataPath("cif/current_dictionary.cif"));
+    ASSERT_EQ(current.records.size(), 3U);
+    EXPECT_EQ(current.records[0].spaceGroupText, "P 1 2(1)/c 1");  // "P 1 21/n 1" gives way to 14
+    EXPECT_EQ(current.records[0].symmetryText,
+              "  x, y, z\n  -x+1/2, y+1/2, -z+1/2\n  -x, -y, -z\n  x-1/2, -y-1/2, z-1/2");
+    EXPECT_EQ(current.records[1].spaceGroupText, "F 4(1)/d -3 2/m i");
+    EXPECT_EQ(current.records[2].spaceGroupText, "P1<unknown>");
+    EXPECT_EQ(current.err, "WARNING: assuming space group has the inversion operator\n");
+
+    const FileReading legacy = readFixture(qxtest::dataPath("cif/legacy_p21c.cif"));
+    ASSERT_EQ(legacy.records.size(), 1U);
+    EXPECT_EQ(legacy.records[0].spaceGroupText, "P 1 2(1)/c 1");
+    EXPECT_EQ(legacy.records[0].symmetryText,
+              "  x, y, z\n  -x+1/2, y+1/2, -z+1/2\n  -x, -y, -z\n  x-1/2, -y-1/2, z-1/2");
+    EXPECT_EQ(legacy.records[0].comments,
+              "Imported from a CIF formated file\naudit_creation_method : SHELXL-97 style, written by hand\n"
+              "publ_contact_author_name : O'Neil, A.\n");
+    EXPECT_EQ(legacy.out, "");
+
+    const FileReading chains = readFixture(qxtest::dataPath("cif/gemmi_two_chains.cif"));
+    ASSERT_EQ(chains.records.size(), 1U);
+    const StructureRecord& c = chains.records[0];
+    EXPECT_EQ(c.spaceGroupText, "P 2(1) 2(1) 2(1)");
+    ASSERT_EQ(c.atomCount(), 20);
+    EXPECT_EQ(c.atomLabels[0].view(), "ALA1:N");
+    // residue numbers are the file's label_seq_id (gemmi aligned them to a 12-residue sequence)
+    EXPECT_EQ(c.atomLabels[6].view(), "ALA12:CA");
+    EXPECT_EQ(c.atomLabels[10].view(), "B:ALA1:N");
+    EXPECT_EQ(c.atomLabels[19].view(), "B:ALA12:CB");
+
+    const FileReading ccd = readFixture(qxtest::dataPath("cif/ccd_components.cif"));
+    ASSERT_EQ(ccd.records.size(), 2U);
+    EXPECT_EQ(orderCounts(ccd.records[0]), (std::map<int, int>{{1, 7}, {3, 1}, {5, 6}}));
+    EXPECT_EQ(orderCounts(ccd.records[1]), (std::map<int, int>{{1, 4}, {2, 2}}));
+    EXPECT_EQ(ccd.records[0].comments,
+              "Imported from a CIF formated file\nchem_comp.id : ZZP\nchem_comp.name : 2-hydroxybenzonitrile\n"
+              "chem_comp.formula : C7 H5 N O\n");
+
+    // the monomer library's metadata block is passed over; bond types in words
+    const FileReading monlib = readFixture(qxtest::dataPath("cif/monlib_component.cif"));
+    ASSERT_EQ(monlib.records.size(), 1U);
+    EXPECT_EQ(monlib.names[0], "COMP_ZZP");
+    EXPECT_EQ(orderCounts(monlib.records[0]), orderCounts(ccd.records[0]));
+    EXPECT_EQ(monlib.records[0].coordinates, ccd.records[0].coordinates);
+}
+
+std::string runCli(const std::string& file, const std::string& errPath) {
+    const std::string command = std::string(QX_CLI_PATH) + " convert '" + file + "' 2>'" + errPath + "'";
+    std::FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    if (p == nullptr) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+// Everything the host would see, every structure joined, with the reader's diagnostics kept
+// out of the test's own output.
+std::string convertInProcess(const std::string& path, int outSize) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    // (a non-empty initial name: readAll copies it with memcpy, which a null pointer may not meet)
+    const std::string text = qxtest::joined(qxtest::readAll(path, 4, outSize, 256, "x"));
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return text;
+}
+
+TEST(CifFiles, CommandLineTextMatchesAndDiagnosticsStayOut) {
+    std::vector<std::string> files(std::begin(kFixtures), std::end(kFixtures));
+    files.emplace_back("debug_lines.cif");
+    const std::string errPath = qxtest::writeTempFile("cli.err", "");
+    for (const std::string& f : files) {
+        const std::string path = qxtest::dataPath("cif/" + f);
+        const std::string cli = runCli(path, errPath);
+        EXPECT_EQ(cli, convertInProcess(path, 65536)) << f;
+        EXPECT_EQ(cli.find("DEBUG:"), std::string::npos) << f;
+    }
+    const std::string errors = qxtest::readFile(errPath);
+    EXPECT_NE(errors.find("DEBUG: problem handling line 'stray words\n' (word: [stray]) <DEBUG>\n"), std::string::npos);
+    EXPECT_NE(errors.find("DEBUG: B00 must be defined when atom coordinates are\n"), std::string::npos);
+    const std::string text = runCli(qxtest::dataPath("cif/debug_lines.cif"), errPath);
+    EXPECT_NE(text.find("\nDEBUG\n"), std::string::npos);  // the title is the block's name
+    EXPECT_NE(text.find("ENDCART"), std::string::npos);
+}
+
+TEST(CifFiles, ChunkedTextEqualsOneChunk) {
+    for (const char* fixture : kFixtures) {
+        const std::string path = qxtest::dataPath(std::string("cif/") + fixture);
+        const std::string whole = convertInProcess(path, 1 << 20);
+        ASSERT_FALSE(whole.empty()) << fixture;
+        for (int size = 768; size <= 1400; size += 1) {
+            ASSERT_EQ(convertInProcess(path, size), whole) << fixture << " with " << size << " bytes";
+        }
+    }
+}
+
+// Every prefix of every fixture: the reader ends, and each structure it gives has parallel atom
+// arrays and bonds between its own atoms.
+TEST(CifFiles, TruncatedFilesNeverBreakTheReader) {
+    std::vector<std::string> files(std::begin(kFixtures), std::end(kFixtures));
+    files.emplace_back("debug_lines.cif");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const std::string& f : files) {
+        const std::string text = qxtest::readFile(qxtest::dataPath("cif/" + f));
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            qx::ImportHandle h;
+            h.formatType = 4;
+            h.stream = qx::InputStream::fromText(std::string_view(text).substr(0, n));
+            int calls = 0;
+            for (; calls < 50; ++calls) {
+                char name[32] = "";
+                qx::NameBuffer nb{name, 32};
+                qx::resetStructure(h);
+                std::string message;
+                if (qx::readCif(h, nb, message) != qx::kReadOk) break;
+                const StructureRecord& s = h.record;
+                ASSERT_EQ(s.coordinates.size(), s.atomicNumbers.size());
+                ASSERT_EQ(s.atomLabels.size(), s.atomicNumbers.size());
+                for (const auto& b : s.bonds) {
+                    ASSERT_TRUE(b.first >= 0 && b.first < b.second && b.second < s.atomCount());
+                }
+            }
+            ASSERT_LT(calls, 50) << f << " cut at " << n;
+        }
+    }
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
+}  // namespace

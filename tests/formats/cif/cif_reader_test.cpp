@@ -1,0 +1,521 @@
+// The CIF reader on inline texts: tokens, the keyword table, blocks, loops, atoms, bonds,
+// notes, the cell with its space group and operators, and the diagnostics on standard output.
+
+#include "formats/cif/cif_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plugin/result_codes.hpp"
+#include "structure/log.hpp"
+#include "text/strings.hpp"
+
+namespace {
+
+using qx::StructureRecord;
+
+struct Token {
+    int kind;
+    std::string text;
+    bool operator==(const Token&) const = default;
+    friend void PrintTo(const Token& t, std::ostream* os) { *os << "{" << t.kind << ", \"" << t.text << "\"}"; }
+};
+
+std::vector<Token> tokensOf(std::string_view text) {
+    qx::InputStream in = qx::InputStream::fromText(text);
+    qx::CifTokenizer t;
+    t.stream = &in;
+    std::vector<Token> out;
+    std::string token;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const int kind = qx::nextCifToken(t, token);
+        out.push_back({kind, token});
+        if (kind == qx::kCifEnd) break;
+    }
+    return out;
+}
+
+TEST(CifTokens, KindsAndTexts) {
+    using qx::kCifBlankLine, qx::kCifEnd, qx::kCifLongTextField, qx::kCifNullValue, qx::kCifQuotedValue,
+        qx::kCifTag, qx::kCifTextField, qx::kCifWord;
+    struct Case {
+        std::string_view input;
+        std::vector<Token> tokens;
+    };
+    const std::string longField = ";" + std::string(1000, 'a') + "\n" + std::string(1000, 'b') + "\n;\n";
+    const Case cases[] = {
+        {"data_x loop_ _a.b _ . ? word\n",
+         {{kCifWord, "data_x"}, {kCifWord, "loop_"}, {kCifTag, "_a.b"}, {kCifWord, "_"}, {kCifNullValue, "."},
+          {kCifNullValue, "?"}, {kCifWord, "word"}, {kCifEnd, ""}}},
+        // an embedded quote not followed by white space belongs to the value
+        {"'O'Neil' \"a\"b c\" \"x \"y\" z\" 'open to the end\n",
+         {{kCifQuotedValue, "O'Neil"}, {kCifQuotedValue, "a\"b c"}, {kCifQuotedValue, "x \"y"}, {kCifWord, "z\""},
+          {kCifQuotedValue, "open to the end"}, {kCifEnd, ""}}},
+        {"''\n", {{kCifQuotedValue, ""}, {kCifEnd, ""}}},
+        // "#" ends a bare word and the line; comment lines are dropped
+        {"ab#cd ef\n# a comment\n  # another\ngh\n", {{kCifWord, "ab"}, {kCifWord, "gh"}, {kCifEnd, ""}}},
+        // a blank line is a token; the one right after it is read with it
+        {"a\n   \n\nb\n \n", {{kCifWord, "a"}, {kCifBlankLine, ""}, {kCifWord, "b"}, {kCifBlankLine, ""}, {kCifEnd, ""}}},
+        // text fields: the rest of the opening line with its line feed, then the lines up to ";"
+        {";first\nsecond\n; rest ignored\nafter\n",
+         {{kCifTextField, "first\nsecond\n"}, {kCifWord, "after"}, {kCifEnd, ""}}},
+        {"x ;not a field\n", {{kCifWord, "x"}, {kCifWord, ";not"}, {kCifWord, "a"}, {kCifWord, "field"}, {kCifEnd, ""}}},
+        {";last\n;", {{kCifTextField, "last\n"}, {kCifEnd, ""}}},
+        {";never closed\nmore\n", {{kCifEnd, ""}}},
+        {longField, {{kCifLongTextField, std::string(1000, 'a') + "\n" + std::string(278, 'b')}, {kCifEnd, ""}}},
+        {"", {{kCifEnd, ""}}},
+        {"a\r\nb\rc", {{kCifWord, "a"}, {kCifWord, "b"}, {kCifWord, "c"}, {kCifEnd, ""}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tokensOf(c.input), c.tokens) << c.input;
+}
+
+TEST(CifKeywords, PatternsAndTheCurrentDictionary) {
+    struct Case {
+        std::string_view tag;
+        int valueType;
+    };
+    const Case cases[] = {
+        {"_atom_site_fract_x", 4}, {"_atom_site.fract_x", 4}, {"_ATOM_SITE_FRACT_Z", 6},
+        {"_atom_site.Cartn_y", 2}, {"_chem_comp_atom.model_Cartn_z", 3}, {"_atom_site_label", 99},
+        {"_atom_site.label", 0},  // row 12 knows only the "_" form
+        {"_atom_site.label_atom_id", 99}, {"_atom_site.label_seq_id", 28}, {"_atom_site_type_symbol", 7},
+        {"_cell_length_a", 8}, {"_cell.angle_gamma", 13},
+        {"_cell_length_a_esd", 0}, {"_cell_length", 0},  // longer or shorter than the pattern
+        {"_symmetry_space_group_name_H-M", 14}, {"_symmetry.space_group_name_H-M", 14},
+        {"_symmetry_Int_Tables_number", 30}, {"_symmetry.Int_Tables_number", 30},
+        {"_symmetry_equiv_pos_as_xyz", 15}, {"_symmetry_equiv.pos_as_xyz", 15},
+        {"_space_group_symop_operation_xyz", 15}, {"_space_group_symop.operation_xyz", 15},
+        {"_space_group_name_H-M_alt", 14}, {"_space_group.name_H-M_alt", 14}, {"_space_group_IT_number", 30},
+        {"_symmetry_space_group_name_Hall", 29}, {"_space_group_name_Hall", 29},
+        {"_atom_site.B_iso_or_equiv", 16}, {"_atom_site_B_iso_or_equiv", 0}, {"_atom_site_U_iso_or_equiv", 16},
+        {"_atom_site_aniso_U_23", 21}, {"_audit_creation_method", -1}, {"_audit", 0}, {"_audit_", -1},
+        {"_publ_contact_author_name", -1}, {"_publ_section_references", -1}, {"_citation.year", -1},
+        {"_chem_comp.pdbx_synonyms", -1}, {"_chem_comp_bond.atom_id_2", 24}, {"_chem_comp_bond.value_order", 25},
+        {"_chem_comp_bond.type", 25}, {"_chem_comp_atom.x", 1}, {"_chem_comp_atom.z", 3},
+        {"_unknown_tag", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qx::cifValueType(c.tag), c.valueType) << c.tag;
+}
+
+// Every structure a text gives, read call after call as GenericRead does.
+struct Reading {
+    std::vector<StructureRecord> records;
+    std::vector<std::string> names;
+    std::vector<std::string> pendingLines;
+    int calls = 0;
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::vector<std::string> log;
+};
+
+std::vector<std::string>* gLog = nullptr;
+void captureLog(const char* text) { gLog->push_back(text); }
+
+Reading readText(std::string_view text, int nameLen = 256) {
+    Reading r;
+    qx::ImportHandle h;
+    h.formatType = 4;
+    h.stream = qx::InputStream::fromText(text);
+    gLog = &r.log;
+    const qx::LogCallback kept = qx::setLogCallback(&captureLog);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int call = 1; call <= 50; ++call) {
+        std::vector<char> name(static_cast<std::size_t>(nameLen), '\0');
+        qx::NameBuffer nb{name.data(), nameLen};
+        nb.set("Molecule 1");
+        qx::resetStructure(h);
+        std::string message = "stale";
+        const int result = qx::readCif(h, nb, message);
+        ++r.calls;
+        EXPECT_EQ(message, "");
+        if (result == qx::kNoMoreStructures) break;
+        EXPECT_EQ(result, qx::kReadOk);
+        r.records.push_back(h.record);
+        r.names.emplace_back(nb.view());
+        r.pendingLines.push_back(h.pendingLine);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    qx::setLogCallback(kept);
+    return r;
+}
+
+std::vector<std::string> labelsOf(const StructureRecord& r) {
+    std::vector<std::string> out;
+    for (const auto& l : r.atomLabels) out.emplace_back(l.view());
+    return out;
+}
+
+constexpr std::string_view kSmallMolecule = R"(data_small
+_audit_creation_method xyz
+_cell_length_a 10.0(1)
+_cell_length_b 12.0
+_cell_length_c 14.0
+_cell_angle_alpha 90
+_cell_angle_beta 110
+_cell_angle_gamma 90
+_symmetry_space_group_name_H-M 'P 21 21 21'
+_symmetry_Int_Tables_number 14
+loop_
+_symmetry_equiv_pos_as_xyz
+x,y,z
+'-x, y+1/2, -z+1/2'
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+C1 C 0.1 0.2 0.3
+Fe2 Fe2+ 0.5(2) 0.5 0.5
+)";
+
+TEST(CifReader, SmallMoleculeBlockGivesCartesianAtomsCellGroupAndOperators) {
+    const Reading r = readText(kSmallMolecule);
+    ASSERT_EQ(r.records.size(), 1U);
+    EXPECT_EQ(r.calls, 2);
+    const StructureRecord& s = r.records[0];
+    EXPECT_EQ(r.names[0], "SMALL");
+    EXPECT_EQ(s.atomicNumbers, (std::vector<int>{6, 26}));  // Fe2+ sets nothing: the label names iron
+    EXPECT_EQ(labelsOf(s), (std::vector<std::string>{"C1", "Fe2"}));
+    ASSERT_TRUE(s.unitCell.has_value());
+    const qx::UnitCell& cell = *s.unitCell;
+    EXPECT_EQ(cell.origin, (qx::Vec3{0, 0, 0}));
+    EXPECT_EQ(cell.extentB, (std::array<double, 2>{0, 1}));
+    const double cosBeta = std::cos(110 * M_PI / 180);
+    EXPECT_NEAR(cell.axisA[2], 10 * cosBeta, 1e-12);
+    EXPECT_NEAR(cell.axisA[0], 10 * std::sin(110 * M_PI / 180), 1e-12);
+    EXPECT_EQ(cell.axisB, (qx::Vec3{0, 12, 0}));
+    EXPECT_EQ(cell.axisC, (qx::Vec3{0, 0, 14}));
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(s.coordinates[0][k], 0.1 * cell.axisA[k] + 0.2 * cell.axisB[k] + 0.3 * cell.axisC[k], 1e-12);
+        EXPECT_NEAR(s.coordinates[1][k], 0.5 * (cell.axisA[k] + cell.axisB[k] + cell.axisC[k]), 1e-12);
+    }
+    // the number came later than the name, and the cell's beta makes b the unique axis
+    EXPECT_EQ(s.spaceGroupText, "P 1 2(1)/c 1");
+    EXPECT_EQ(s.symmetryText, "  x,y,z\n  -x, y+1/2, -z+1/2");
+    EXPECT_EQ(s.comments, "Imported from a CIF formated file\naudit_creation_method : xyz\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.pendingLines[0], "");
+}
+
+TEST(CifReader, SpaceGroupItemsLaterWinsHallOnlyAlone) {
+    struct Case {
+        std::string_view items;
+        std::string_view label;
+    };
+    const Case cases[] = {
+        {"_symmetry_Int_Tables_number 14\n_symmetry_space_group_name_H-M 'P 21 21 21'\n", "P 2(1) 2(1) 2(1)"},
+        {"_symmetry_space_group_name_H-M 'P 21/c'\n_symmetry_space_group_name_Hall '-P 2ybc'\n", "P 1 2(1)/c 1"},
+        {"_space_group_name_Hall '-P 2ybc'\n_space_group_name_H-M_alt 'P 1 21/c 1'\n", "P 1 2(1)/c 1"},
+        {"_space_group_name_Hall '-P 2ybc'\n", "P1<unknown>"},
+        {"_space_group_name_Hall 'P 1'\n", "P 1"},
+        // a name that matches no row gives way to the number the block also gives
+        {"_space_group_IT_number 14\n_space_group_name_H-M_alt 'P 1 21/n 1'\n", "P 1 2(1)/c 1"},
+        {"_space_group_name_H-M_alt 'P 21/c'\n_space_group_IT_number ?\n", "P 1 2(1)/c 1"},
+        {"_space_group_name_H-M_alt 'R -3 :H'\n", "P1<unknown>"},
+        {"_symmetry.space_group_name_H-M 'F m -3 m'\n", "F 4/m -3 2/m"},
+        {"", "P1<unknown>"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("data_g\n_cell_length_a 7\n_cell_length_b 8\n_cell_length_c 9\n") +
+                                 "_cell_angle_beta 100\n" + std::string(c.items) + "_atom_site_fract_x 0.1\n" +
+                                 "_atom_site_fract_y 0.1\n_atom_site_fract_z 0.1\n";
+        const Reading r = readText(text);
+        ASSERT_EQ(r.records.size(), 1U) << c.items;
+        EXPECT_EQ(r.records[0].spaceGroupText, c.label) << c.items;
+        EXPECT_FALSE(r.records[0].symmetryText.has_value());
+    }
+}
+
+TEST(CifReader, ResidueLabelsOfMmcifRows) {
+    const Reading r = readText(R"(data_m
+loop_
+_atom_site.type_symbol
+_atom_site.label_atom_id
+_atom_site.label_comp_id
+_atom_site.label_asym_id
+_atom_site.label_seq_id
+_atom_site.Cartn_x
+_atom_site.Cartn_y
+_atom_site.Cartn_z
+C CA ALA B 12 1 2 3
+C CA ALA A 12 1 2 4
+C CA ALA A . 1 2 5
+C CB UNK B 3 1 2 6
+N NZ LYS Bpoly 1234 1 2 7
+C CA ALA '' 7 1 2 8
+)");
+    ASSERT_EQ(r.records.size(), 1U);
+    EXPECT_EQ(labelsOf(r.records[0]),
+              (std::vector<std::string>{"B:ALA12:CA", "ALA12:CA", "CA", "CB", "B:LYS1234:NZ", "ALA7:CA"}));
+    EXPECT_EQ(r.records[0].atomicNumbers, (std::vector<int>{6, 6, 6, 6, 7, 6}));
+    EXPECT_EQ(r.records[0].coordinates[4], (qx::Vec3{1, 2, 7}));
+    EXPECT_FALSE(r.records[0].unitCell.has_value());
+}
+
+TEST(CifReader, ComponentAtomsAndBonds) {
+    const Reading r = readText(R"(data_comp
+_chem_comp.id XYZ
+_chem_comp.name 'a test component'
+loop_
+_chem_comp_atom.comp_id
+_chem_comp_atom.atom_id
+_chem_comp_atom.type_symbol
+_chem_comp_atom.model_Cartn_x
+_chem_comp_atom.model_Cartn_y
+_chem_comp_atom.model_Cartn_z
+XYZ C1 C 0 0 0
+XYZ C2 C 1.5 0 0
+XYZ O3 O 3 0 0
+XYZ N4 N 0 1.5 0
+XYZ C1 C 0 0 1.5
+XYZ CL6 CL 0 0 3
+loop_
+_chem_comp_bond.comp_id
+_chem_comp_bond.atom_id_1
+_chem_comp_bond.atom_id_2
+_chem_comp_bond.value_order
+XYZ C2 C1 SING
+XYZ C2 O3 doub
+XYZ C1 N4 TRIP
+XYZ O3 N4 AROM
+XYZ N4 CL6 DELO
+XYZ C1 CL6 POLY
+XYZ C1 Q9 SING
+XYZ O3 C2 SING
+)");
+    ASSERT_EQ(r.records.size(), 1U);
+    const StructureRecord& s = r.records[0];
+    EXPECT_EQ(s.atomicNumbers, (std::vector<int>{6, 6, 8, 7, 6, 17}));
+    EXPECT_EQ(labelsOf(s), (std::vector<std::string>{"C1", "C2", "O3", "N4", "C15", "CL6"}));
+    struct B {
+        int first, second, order;
+        bool operator==(const B&) const = default;
+    };
+    std::vector<B> bonds;
+    for (const auto& b : s.bonds) bonds.push_back({b.first, b.second, b.order});
+    // stored from the lower atom; the repeated C2-O3 pair only changes its order; POLY and the
+    // unknown Q9 are left out
+    EXPECT_EQ(bonds, (std::vector<B>{{0, 1, 1}, {1, 2, 1}, {0, 3, 3}, {2, 3, 5}, {3, 5, 2}}));
+    EXPECT_EQ(s.comments, "Imported from a CIF formated file\nchem_comp.id : XYZ\nchem_comp.name : a test component\n");
+}
+
+TEST(CifReader, BlocksOneStructureEachGlobalNotesAndPendingLine) {
+    const Reading r = readText(R"(data_global
+_audit_creation_method 'from the global block'
+data_first
+_atom_site_label C1
+_atom_site_Cartn_x 1
+_atom_site_Cartn_y 2
+_atom_site_Cartn_z 3
+data_benzene_2
+loop_
+_atom_site_label
+_atom_site_Cartn_x
+_atom_site_Cartn_y
+_atom_site_Cartn_z
+C1 0 0 0
+C2 1.4 0 0 data_third
+loop_
+_atom_site_label
+_atom_site_Cartn_x
+_atom_site_Cartn_y
+_atom_site_Cartn_z
+N1 0 0 0
+)");
+    ASSERT_EQ(r.records.size(), 3U);
+    EXPECT_EQ(r.calls, 4);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"FIRST", "BENZENE_2", "THIRD"}));
+    // the single items make one atom
+    EXPECT_EQ(r.records[0].coordinates, (std::vector<qx::Vec3>{{1, 2, 3}}));
+    EXPECT_EQ(r.records[0].atomicNumbers, (std::vector<int>{6}));
+    EXPECT_EQ(r.records[0].comments,
+              "Imported from a CIF formated file\naudit_creation_method : from the global block\n");
+    EXPECT_EQ(r.pendingLines[0], "data_benzene_2\n");
+    EXPECT_EQ(r.records[1].atomCount(), 2);
+    EXPECT_EQ(r.records[1].comments, "Imported from a CIF formated file\n");
+    // what came before a header on its line belongs to the block it ends
+    EXPECT_EQ(r.pendingLines[1], "data_third\n");
+    EXPECT_EQ(r.records[2].atomCount(), 1);
+    EXPECT_EQ(r.pendingLines[2], "");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CifReader, BlocksWithoutAtomsArePassedOver) {
+    const Reading r = readText(R"(data_comp_list
+loop_
+_chem_comp.id
+ZZZ
+data_publication
+_citation.title 'A title'
+data_one
+_atom_site_label O1
+_atom_site_Cartn_x 0
+_atom_site_Cartn_y 0
+_atom_site_Cartn_z 0
+data_nothing
+_cell_length_a 5
+data_two
+_atom_site_label O1
+_atom_site_Cartn_x 0
+_atom_site_Cartn_y 0
+_atom_site_Cartn_z 1
+data_trailing
+_audit_creation_method none
+)");
+    ASSERT_EQ(r.records.size(), 2U);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"ONE", "TWO"}));
+    EXPECT_EQ(r.records[0].comments, "Imported from a CIF formated file\nZZZ\ncitation.title : A title\n");
+    EXPECT_EQ(r.records[1].coordinates, (std::vector<qx::Vec3>{{0, 0, 1}}));
+    EXPECT_FALSE(r.records[1].unitCell.has_value());  // the cell of the passed-over block is its own
+
+    for (std::string_view empty : {"", "# only a comment\n", "data_a\n_cell_length_a 5\ndata_b\n_audit_x y\n",
+                                   "_atom_site_Cartn_z 1\n"}) {
+        const Reading none = readText(empty);
+        EXPECT_TRUE(none.records.empty()) << empty;
+        EXPECT_EQ(none.calls, 1);
+    }
+}
+
+TEST(CifReader, LoopEndsAtBlankLineAndSecondCoordinateLoopAddsNothing) {
+    const Reading r = readText(R"(data_d
+loop_
+_atom_site_label
+_atom_site_Cartn_x
+_atom_site_Cartn_y
+_atom_site_Cartn_z
+C1 0 0 0
+C2 1
+
+0 0
+loop_
+_atom_site_label
+_atom_site_Cartn_x
+_atom_site_Cartn_y
+_atom_site_Cartn_z
+N1 0 0 0
+)");
+    ASSERT_EQ(r.records.size(), 1U);
+    EXPECT_EQ(labelsOf(r.records[0]), (std::vector<std::string>{"C1"}));
+    EXPECT_EQ(r.out,
+              "DEBUG: problem handling line '0 0\n' (word: [0]) <D>\n"
+              "DEBUG: problem handling line '0 0\n' (word: [0]) <D>\n"
+              "DEBUG: Warning! coordinates allready read! re-reading? <D>\n");
+}
+
+TEST(CifReader, HelixForUnknownCoordinatesAndDisplacementNotice) {
+    const Reading r = readText(R"(data_h
+_atom_site_U_iso_or_equiv 0.02
+_cell_length_a 10
+_cell_length_b 10
+_cell_length_c 10
+loop_
+_atom_site_label
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+O1 ? . 0.5
+O2 0.1 0.2 ?
+)");
+    ASSERT_EQ(r.records.size(), 1U);
+    const auto& c = r.records[0].coordinates;
+    EXPECT_NEAR(c[0][0], 10 * 0.5, 1e-12);
+    EXPECT_NEAR(c[0][1], 10 * std::cos(0.2), 1e-12);
+    EXPECT_NEAR(c[0][2], 5, 1e-12);
+    EXPECT_NEAR(c[1][2], 10 * std::sin(0.4), 1e-12);
+    EXPECT_EQ(r.out, "DEBUG: B00 must be defined when atom coordinates are\n");
+    EXPECT_EQ(r.records[0].spaceGroupText, "P1<unknown>");
+}
+
+TEST(CifReader, OperatorsBeyond120AreIgnored) {
+    std::string text = "data_ops\n_cell_length_a 5\nloop_\n_symmetry_equiv_pos_as_xyz\n";
+    for (int i = 1; i <= 125; ++i) text += "'op" + std::to_string(i) + "'\n";
+    text += "_atom_site_Cartn_x 0\n_atom_site_Cartn_y 0\n_atom_site_Cartn_z 0\n";
+    const Reading r = readText(text);
+    ASSERT_EQ(r.records.size(), 1U);
+    ASSERT_TRUE(r.records[0].symmetryText.has_value());
+    const std::string& ops = *r.records[0].symmetryText;
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), '\n'), 119);
+    EXPECT_EQ(ops.substr(0, 12), "  op1\n  op2\n");
+    EXPECT_EQ(ops.substr(ops.size() - 7), "  op120");
+}
+
+TEST(CifReader, DegenerateCellKeepsTheCellWithAnEmptySpaceGroup) {
+    const Reading r = readText(R"(data_flat
+_cell_length_a 0
+_cell_length_b 5
+_cell_length_c 5
+_symmetry_space_group_name_H-M 'P 21/c'
+loop_
+_symmetry_equiv_pos_as_xyz
+x,y,z
+_atom_site_fract_x 0.1
+_atom_site_fract_y 0.1
+_atom_site_fract_z 0.1
+)");
+    ASSERT_EQ(r.records.size(), 1U);
+    EXPECT_TRUE(r.records[0].unitCell.has_value());
+    EXPECT_EQ(r.records[0].spaceGroupText, "");
+    EXPECT_EQ(r.records[0].symmetryText, "  x,y,z");
+    EXPECT_EQ(r.err,
+              "Unable to determine space group setting for 'P 21/c'.\n"
+              "Unable to determine space group setting for 'P1<unknown>'.\n");
+    ASSERT_EQ(r.log.size(), 1U);
+    EXPECT_NE(r.log[0].find("FLAT"), std::string::npos);
+}
+
+TEST(CifReader, WideLoopsLongLinesAndShortNameBuffers) {
+    // 70 columns: those beyond the 64th are ignored, even a coordinate column
+    std::string text = "data_wide\nloop_\n_atom_site_label\n_atom_site_Cartn_x\n_atom_site_Cartn_y\n_atom_site_Cartn_z\n";
+    for (int i = 4; i < 70; ++i) text += i == 66 ? "_atom_site_fract_x\n" : "_other_" + std::to_string(i) + "\n";
+    for (int row = 0; row < 2; ++row) {
+        text += "C" + std::to_string(row + 1) + " " + std::to_string(row) + " 2 3";
+        for (int i = 4; i < 70; ++i) text += " 9";
+        text += "\n";
+    }
+    // a header line longer than the host's 255-character field
+    const std::string longName(300, 'q');
+    text += "data_" + longName + "\n_atom_site_Cartn_x 1\n_atom_site_Cartn_y 1\n_atom_site_Cartn_z 1\n";
+    const Reading r = readText(text);
+    ASSERT_EQ(r.records.size(), 2U);
+    EXPECT_EQ(r.records[0].coordinates, (std::vector<qx::Vec3>{{0, 2, 3}, {1, 2, 3}}));
+    EXPECT_FALSE(r.records[0].unitCell.has_value());
+    EXPECT_EQ(r.pendingLines[0], "data_" + longName + "\n");
+    std::string upper(longName.size(), 'Q');
+    EXPECT_EQ(r.names[1], upper.substr(0, 255));
+
+    const Reading shortName = readText("data_benzene\n_atom_site_Cartn_z 1\n", 4);
+    ASSERT_EQ(shortName.names.size(), 1U);
+    EXPECT_EQ(shortName.names[0], "BEN");
+}
+
+TEST(CifReader, FindAtomByLabelAndAddBond) {
+    StructureRecord s;
+    EXPECT_EQ(qx::findAtomByLabel(s, "C1"), -1);
+    qx::addAtom(s, 6, 0, 0, 0, "C10");
+    qx::addAtom(s, 8, 0, 0, 0, "O1");
+    qx::addAtom(s, 6, 0, 0, 0, "C10");  // labels of three characters are not made unique
+    EXPECT_EQ(qx::findAtomByLabel(s, "C10"), 0);
+    EXPECT_EQ(qx::findAtomByLabel(s, "c10"), -1);
+    EXPECT_EQ(qx::findAtomByLabel(s, "O1"), 1);
+    qx::addBond(s, 2, 0, 1);
+    qx::addBond(s, 0, 2, 2);
+    qx::addBond(s, -1, 0, 1);
+    qx::addBond(s, 0, 1, 0);
+    qx::addBond(s, 0, 3, 1);  // no atom 3
+    ASSERT_EQ(s.bondCount(), 1);
+    EXPECT_EQ(s.bonds[0].first, 0);
+    EXPECT_EQ(s.bonds[0].second, 2);
+    EXPECT_EQ(s.bonds[0].order, 2);
+}
+
+}  // namespace

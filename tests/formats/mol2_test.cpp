@@ -1,0 +1,126 @@
+#include "formats/mol2.hpp"
+
+#include <gtest/gtest.h>
+
+#include "formats/reader_support.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using qxtest::readStructures;
+
+std::string molecule(const std::string& name, const std::string& counts, const std::string& atoms, const std::string& bonds) {
+    return "@<TRIPOS>MOLECULE\n" + name + "\n" + counts + "\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n" + atoms +
+           "@<TRIPOS>BOND\n" + bonds;
+}
+
+TEST(Mol2Reader, PeerWrittenFileGivesTheWritersMolecules) {
+    const auto refs = qxtest::readRef(qxtest::dataPath("mol2/peers.ref"));
+    const auto o = readStructures(&qx::readMol2, qxtest::readFile(qxtest::dataPath("mol2/peers.mol2")));
+    EXPECT_EQ(o.last, qx::kNoMoreStructures);
+    ASSERT_EQ(o.structures.size(), refs.size());
+    ASSERT_GE(refs.size(), 24U);
+    for (std::size_t k = 0; k < refs.size(); ++k) {
+        EXPECT_EQ(o.structures[k].name, refs[k].name);
+        qxtest::expectSameMolecule(o.structures[k].record, refs[k], 1e-4);
+    }
+}
+
+// mol2 in, mol2 out, mol2 in again: the same molecules.
+TEST(Mol2Reader, Mol2RoundTripThroughTheProtocolKeepsTheMolecules) {
+    const std::string path = qxtest::dataPath("mol2/peers.mol2");
+    const auto first = readStructures(&qx::readMol2, qxtest::readFile(path));
+    const auto second = readStructures(&qx::readMol2, qxtest::joined(qxtest::readAll(path, 1002, 65536, 256, "")));
+    ASSERT_EQ(second.structures.size(), first.structures.size());
+    for (std::size_t k = 0; k < first.structures.size(); ++k) {
+        const auto& a = first.structures[k].record;
+        const auto& b = second.structures[k].record;
+        EXPECT_EQ(second.structures[k].name, first.structures[k].name);
+        EXPECT_EQ(a.atomicNumbers, b.atomicNumbers);
+        EXPECT_EQ(a.coordinates, b.coordinates);
+        ASSERT_EQ(a.bondCount(), b.bondCount());
+        for (std::size_t j = 0; j < a.bonds.size(); ++j) EXPECT_EQ(a.bonds[j].order, b.bonds[j].order);
+    }
+}
+
+TEST(Mol2Reader, AtomTypes) {
+    struct Case {
+        const char* type;
+        int z;
+    };
+    const Case cases[] = {
+        {"C.ar", 6}, {"c.ar", 6}, {"C.AR", 6}, {"c.Ar", 6}, {"N.pl3", 7}, {"S.O2", 16}, {"", 0}, {"LP", 0},
+        {"Du", 0},   {"Na", 11},  {"K", 19},   {"H", 1},     {"Cl", 17},   {"Hal", 105}, {"Cu.1", 29}, {"C.cat", 6},
+        {"O.co2", 8}, {"Fe", 26}, {"Any", 0},  {"CA", 20},   {"Lr", 103},  {"Rf", 104},  {"Db", 0},    {"Xx", 0},
+        // Lower-case force-field types have their real elements.
+        {"ca", 6},   {"c3", 6},   {"hc", 1},   {"ha", 1},    {"ho", 1},    {"os", 8},    {"oh", 8},    {"no", 7},
+        {"n3", 7},   {"na", 7},   {"cl", 17},  {"br", 35},   {"s6", 16},   {"p5", 15},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qx::mol2Element(c.type), c.z) << c.type;
+}
+
+TEST(Mol2Reader, LabelsAndBonds) {
+    const std::string text = molecule("  name with blanks   ", "5 7",
+                                      "1 C1 0 0 0 C.3\n"
+                                      "2 c1 1.5 0 0 C.3\n"  // the same name ignoring case: no label
+                                      "3 AVeryLongAtomName 0 1.5 0 O.2\n"
+                                      "4 N 0 0 1.5 N.ar\n"
+                                      "5 H 1 1 1 H\n",
+                                      "1 1 2 1\n2 1 3 2\n3 1 4 nc\n4 4 5 xyz\n5 2 4 ar\n6 3 4 am\n7 1 9 1\n");
+    qxtest::QuietLog quiet;
+    const auto o = readStructures(&qx::readMol2, text);
+    ASSERT_EQ(o.structures.size(), 1U);
+    EXPECT_EQ(o.structures[0].name, "  name with blanks");
+    const qx::StructureRecord& r = o.structures[0].record;
+    EXPECT_EQ(r.atomicNumbers, (std::vector<int>{6, 6, 8, 7, 1}));
+    EXPECT_DOUBLE_EQ(r.coordinates[3][2], 1.5);
+    ASSERT_EQ(r.atomLabels.size(), 5U);
+    EXPECT_EQ(r.atomLabels[0].view(), "C1");
+    EXPECT_EQ(r.atomLabels[1].view(), "");
+    EXPECT_EQ(r.atomLabels[2].view(), "AVeryLongAtomNa");
+    // "nc" is no bond, an unlisted type is single, a bond to atom 9 of 5 is dropped.
+    std::vector<std::array<int, 3>> bonds;
+    for (const qx::Bond& b : r.bonds) bonds.push_back({b.first, b.second, b.order});
+    EXPECT_EQ(bonds, (std::vector<std::array<int, 3>>{{0, 1, 1}, {0, 2, 2}, {3, 4, 1}, {1, 3, 5}, {2, 3, 1}}));
+    EXPECT_EQ(quiet.lines().size(), 1U);
+}
+
+TEST(Mol2Reader, MoleculeBoundaries) {
+    const std::string one = molecule("one", "1 0", "1 O 0 0 0 O.3\n", "");
+    const std::string two = molecule("two", "2 1", "1 O 0 0 0 O.3\n2 H 1 0 0 H\n", "1 1 2 1\n");
+    auto o = readStructures(&qx::readMol2, one + two + "@<TRIPOS>SUBSTRUCTURE\n1 RES 1\n");
+    ASSERT_EQ(o.structures.size(), 2U);
+    EXPECT_EQ(o.last, qx::kNoMoreStructures);
+    EXPECT_EQ(o.structures[1].name, "two");
+    EXPECT_EQ(o.structures[1].record.bondCount(), 1);
+
+    // No BOND record, and counts larger than the blocks: the next molecule is not swallowed.
+    const std::string noBonds = "@<TRIPOS>MOLECULE\nlone\n1 0\n\n@<TRIPOS>ATOM\n1 Na 0 0 0 Na\n";
+    const std::string overcounted = molecule("over", "5 9", "1 O 0 0 0 O.3\n2 H 1 0 0 H\n", "1 1 2 1\n");
+    o = readStructures(&qx::readMol2, noBonds + overcounted + two);
+    ASSERT_EQ(o.structures.size(), 3U);
+    EXPECT_EQ(o.structures[0].record.atomicNumbers, std::vector<int>{11});
+    EXPECT_EQ(o.structures[1].record.atomCount(), 2);
+    EXPECT_EQ(o.structures[1].record.bondCount(), 1);
+    EXPECT_EQ(o.structures[2].name, "two");
+
+    // The file ends inside the atom block; a count of 10^9 allocates nothing for absent atoms.
+    EXPECT_EQ(readStructures(&qx::readMol2, "@<TRIPOS>MOLECULE\nx\n1000000000 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n").last, -1);
+    EXPECT_EQ(readStructures(&qx::readMol2, molecule("b", "1 3", "1 C 0 0 0 C.3\n", "1 1 1 1\n")).last, -1);
+    EXPECT_EQ(readStructures(&qx::readMol2, "no molecule here\n").last, qx::kNoMoreStructures);
+    EXPECT_EQ(readStructures(&qx::readMol2, "").last, qx::kNoMoreStructures);
+}
+
+TEST(Mol2Reader, ReadThroughTheProtocol) {
+    const std::string path = qxtest::writeTempFile(
+        "two.mol2_", molecule("one", "1 0", "1 O 0 0 0 O.3\n", "") + molecule("two", "1 0", "1 N 0 0 0 N.3\n", ""));
+    const auto r = qxtest::readAll(path, 2, 65536, 256, "");
+    ASSERT_EQ(r.texts.size(), 2U);
+    EXPECT_EQ(r.names[1], "two");
+    EXPECT_NE(r.texts[1].find("\n 7   0.000000000"), std::string::npos);
+    const auto bad = qxtest::readAll(qxtest::writeTempFile("cut.mol2_", "@<TRIPOS>MOLECULE\nx\n2 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n"), 2, 65536, 256, "");
+    ASSERT_FALSE(bad.errors.empty());
+    EXPECT_EQ(bad.errors[0], " Problem [-1] reading sybyl mol2 format");
+}
+
+}  // namespace

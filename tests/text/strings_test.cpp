@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "structure/log.hpp"
+#include "text/numbers.hpp"
+#include "text/strings.hpp"
+
+namespace qx {
+namespace {
+
+std::vector<std::string> linesOf(std::string_view text, int size) {
+    InputStream in = InputStream::fromText(text);
+    std::vector<std::string> lines;
+    std::string line;
+    while (readInputLine(line, size, in)) lines.push_back(line);
+    EXPECT_TRUE(line.empty());
+    return lines;
+}
+
+TEST(ReadInputLine, LineEndsAndCuts) {
+    struct Case {
+        std::string_view text;
+        int size;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a\r\nb\rc\n", 1024, {"a\n", "b\n", "c\n"}},
+        {"last line without end", 1024, {"last line without end\n"}},
+        {"abcdefghij\n", 8, {"abcdef", "ghij\n"}},
+        {"page\fnext\n", 1024, {"page\n", "next\n"}},
+        {"\n\n", 1024, {"\n", "\n"}},
+        {"cr at end\r", 1024, {"cr at end\n"}},
+        {std::string_view("nul\0byte\n", 9), 1024, {std::string("nul\0byte\n", 9)}},
+        {"", 1024, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(linesOf(c.text, c.size), c.lines) << c.text;
+}
+
+TEST(ReadInputLine, HugeLineComesInPiecesNeverLongerThanTheBuffer) {
+    const std::string text(100000, 'x');
+    const auto lines = linesOf(text, 1024);
+    ASSERT_EQ(lines.size(), 98u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 1022u);
+    EXPECT_EQ(lines.back(), std::string(100000 - 97 * 1022, 'x') + "\n");
+}
+
+TEST(Elements, LookupAndSymbols) {
+    const std::pair<std::string_view, int> cases[] = {
+        {"C", 6},  {"Co", 27}, {"CO", 27}, {"c", 6},  {"cL", 17}, {"Xe", 54}, {"Cn", 112},
+        {"Uuq", 0}, {"12", 0},  {"", 0},    {"Du", 0}, {"X", 0},   {"Q", 0},   {"\xc3\xa9", 0},
+        {"H", 1},  {"h", 1},   {"Og", 0},  {"C1", 0}, {"[a", 0},
+    };
+    for (const auto& [symbol, z] : cases) EXPECT_EQ(elementNumber(symbol), z) << symbol;
+    for (int z = 1; z <= kMaxElement; ++z) EXPECT_EQ(elementNumber(elementSymbol(z)), z) << z;
+    EXPECT_EQ(elementSymbol(0), "Du");
+    EXPECT_EQ(elementSymbol(112), "Cn");
+    EXPECT_EQ(elementSymbol(113), "");
+    EXPECT_EQ(elementSymbol(-1), "");
+}
+
+TEST(FitText, TrimsAndCutsAroundTilde) {
+    EXPECT_EQ(fitText("Water   ", 15), "Water");
+    EXPECT_EQ(fitText("a ", 15), "a ");  // the first two characters always stay
+    EXPECT_EQ(fitText("abcdefghijklmnop", 15), "abcdefg~jklmnop");
+    const std::string hundred = std::string(45, 'h') + std::string(10, 'm') + std::string(45, 't');
+    EXPECT_EQ(fitText(hundred, 90), std::string(45, 'h') + "~" + std::string(44, 't'));
+    EXPECT_EQ(fitText("", 15), "");
+}
+
+TEST(CompareNoCase, FoldsAsciiOnly) {
+    EXPECT_EQ(compareNoCase("Standard", "STANDARD"), 0);
+    EXPECT_LT(compareNoCase("abc", "abd"), 0);
+    EXPECT_GT(compareNoCase("abcd", "abc"), 0);
+    EXPECT_EQ(compareNoCaseN("$molecule", "$MOLECULES", 9), 0);
+    EXPECT_NE(compareNoCase("\xc4", "\xe4"), 0);
+}
+
+TEST(Numbers, PrefixParsingLikeTheCLibrary) {
+    const std::pair<std::string_view, double> doubles[] = {
+        {"  1.5xyz", 1.5}, {"+2", 2.0}, {"-0.25e1", -2.5}, {"1e", 1.0}, {".5", 0.5}, {"abc", 0.0},
+        {"", 0.0},         {"-", 0.0},  {"+-1", 0.0},       {"0x10", 16.0}, {"1e999", HUGE_VAL}, {"1e-999", 0.0},
+        {"1,5", 1.0},      {"1.0D-3", 1.0},
+    };
+    for (const auto& [text, value] : doubles) EXPECT_EQ(parseDouble(text), value) << text;
+    EXPECT_EQ(parseInt(" 42abc"), 42);
+    EXPECT_EQ(parseInt("-7"), -7);
+    EXPECT_EQ(parseInt("x"), 0);
+    EXPECT_EQ(parseInt("99999999999999999999"), 2147483647);
+    EXPECT_TRUE(isNumber(" -1.5e3 "));
+    EXPECT_FALSE(isNumber("1.5a"));
+}
+
+TEST(Numbers, FormattingMatchesPrintfWhateverTheLocale) {
+    // A decimal-comma locale must not change a digit (it changes printf's).
+    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const struct {
+        double v;
+        int width, precision;
+        const char* expected;
+    } cases[] = {
+        {0.117, 13, 9, "  0.117000000"}, {-0.467, 13, 9, " -0.467000000"}, {0.0, 12, 5, "     0.00000"},
+        {1.0, 3, 0, "  1"},               {-0.0, 13, 9, " -0.000000000"}, {2.5, 3, 0, "  2"},
+        {123456789.125, 13, 9, "123456789.125000000"},
+    };
+    for (const auto& c : cases) {
+        std::string s;
+        putFixed(s, c.v, c.width, c.precision);
+        EXPECT_EQ(s, c.expected);
+    }
+    std::string e;
+    putExp(e, 1234.5, 19, 10);
+    EXPECT_EQ(e, "   1.2345000000e+03");
+    std::string i;
+    putInt(i, -2, 4);
+    putInt(i, 7, -1);
+    putText(i, "ab", 4, true);
+    EXPECT_EQ(i, "  -27ab  ");
+    if (set != nullptr) std::setlocale(LC_ALL, "C");
+}
+
+std::vector<std::string>* gCaptured = nullptr;
+void capture(const char* text) { gCaptured->push_back(text); }
+
+TEST(LogMessage, CutsLongMessagesAndReportsIt) {
+    std::vector<std::string> captured;
+    gCaptured = &captured;
+    const LogCallback old = setLogCallback(&capture);
+    EXPECT_EQ(logMessage("line 17: bond to atom 40 of 12 skipped\n"), 39);
+    EXPECT_EQ(logMessage(std::string(3000, 'x')), -2046);
+    setLogCallback(old);
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_EQ(captured[1].size(), 2046u);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// The fast paths of the number layer agree with the C library in the C locale, digit for
+// digit, over values of every magnitude and over the short decimals files are made of.
+TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
+    std::uint64_t state = 88172645463325252ULL;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    char expected[512];
+    for (int i = 0; i < 60000; ++i) {
+        double v;
+        const std::uint64_t bits = next();
+        switch (i % 4) {
+            case 0: std::memcpy(&v, &bits, sizeof v); break;                              // any double
+            case 1: v = static_cast<double>(static_cast<std::int64_t>(bits % 2000000001) - 1000000000) / 1e6; break;
+            case 2: v = static_cast<double>(static_cast<std::int64_t>(bits % 20001) - 10000) / 1000.0; break;
+            default: v = std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(bits % 80)); break;
+        }
+        if (std::isnan(v)) continue;
+        for (const int precision : {0, 4, 5, 9}) {
+            std::snprintf(expected, sizeof expected, "%.*f", precision, v);
+            std::string got;
+            putFixed(got, v, 0, precision);
+            ASSERT_EQ(got, expected) << "value bits " << bits << " precision " << precision;
+        }
+        std::snprintf(expected, sizeof expected, "%.9f", v);
+        ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
+        std::snprintf(expected, sizeof expected, "%.17g", v);
+        ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
+    }
+}
+
+}  // namespace
+}  // namespace qx
