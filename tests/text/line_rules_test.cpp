@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "text/field_scanner.hpp"
 #include "text/input_lines.hpp"
+#include "text/line_reader.hpp"
 #include "text/line_scan.hpp"
 #include "text/strings.hpp"
 
@@ -26,20 +28,25 @@ using ReadOne = std::function<bool(qx::InputStream&, std::string&)>;
 struct Rule {
     const char* name;
     ReadOne read;
+    qx::LinePolicy policy;
 };
 
 // Each rule at a limit of 4 characters.
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> r = {
         // Pieces of 4 characters, line ends turned into one "\n" (buffer size 6: 4, "\n", NUL).
-        {"input pieces", [](qx::InputStream& in, std::string& line) { return qx::readInputLine(line, 6, in); }},
+        {"input pieces", [](qx::InputStream& in, std::string& line) { return qx::readInputLine(line, 6, in); },
+         qx::kInputPieces.withLimit(4)},
         // 4 characters and "\n", the rest of a long line skipped, NUL read as a blank.
-        {"cut lines", [](qx::InputStream& in, std::string& line) { return qx::readLineCut(line, 6, in); }},
+        {"cut lines", [](qx::InputStream& in, std::string& line) { return qx::readLineCut(line, 6, in); },
+         qx::kCutLines.withLimit(4)},
         // 4 characters without the line end, the rest of a long line skipped.
-        {"whole lines", [](qx::InputStream& in, std::string& line) { return qx::readWholeLine(in, line, 4); }},
+        {"whole lines", [](qx::InputStream& in, std::string& line) { return qx::readWholeLine(in, line, 4); },
+         qx::kWholeLines.withLimit(4)},
         // Pieces of 4 bytes as the input holds them, line end included: only LF ends a line. The
         // MM3 first line and the archive header lines follow this rule at 255 bytes.
-        {"raw pieces", [](qx::InputStream& in, std::string& line) { return qx::hostfile::readRawLine(line, 5, in); }},
+        {"raw pieces", [](qx::InputStream& in, std::string& line) { return qx::hostfile::readRawLine(line, 5, in); },
+         qx::kRawPieces.withLimit(4)},
     };
     return r;
 }
@@ -51,14 +58,18 @@ struct Case {
     std::vector<std::string> pieces, cut, whole, raw;
 };
 
-std::vector<std::string> readAll(const Rule& rule, std::string_view input) {
+std::vector<std::string> readAll(const ReadOne& read, std::string_view input) {
     qx::InputStream in = qx::InputStream::fromText(input);
     std::vector<std::string> lines;
     std::string line = "stale";
     int guard = 0;
-    while (rule.read(in, line) && ++guard < 100) lines.push_back(line);
-    EXPECT_TRUE(line.empty()) << rule.name << ": a failed read leaves the line empty";
+    while (read(in, line) && ++guard < 1000000) lines.push_back(line);
+    EXPECT_TRUE(line.empty()) << "a failed read leaves the line empty";
     return lines;
+}
+
+std::vector<std::string> readAll(const qx::LinePolicy& policy, std::string_view input) {
+    return readAll([&](qx::InputStream& in, std::string& line) { return qx::readLine(in, line, policy); }, input);
 }
 
 TEST(LineRules, EachRuleOnTheSameInputs) {
@@ -89,7 +100,8 @@ TEST(LineRules, EachRuleOnTheSameInputs) {
     for (const Case& c : cases) {
         const std::vector<std::string>* expected[] = {&c.pieces, &c.cut, &c.whole, &c.raw};
         for (std::size_t r = 0; r < rules().size(); ++r) {
-            EXPECT_EQ(readAll(rules()[r], c.input), *expected[r]) << rules()[r].name << ": " << c.what;
+            EXPECT_EQ(readAll(rules()[r].read, c.input), *expected[r]) << rules()[r].name << ": " << c.what;
+            EXPECT_EQ(readAll(rules()[r].policy, c.input), *expected[r]) << rules()[r].name << " policy: " << c.what;
         }
     }
 }
@@ -121,6 +133,79 @@ TEST(LineRules, CutLinesTellWhetherTheyMetTheEnd) {
         while (qx::readLineCut(line, c.size, in, &metEnd)) got.push_back({line, metEnd});
         EXPECT_TRUE(metEnd) << c.input << ": the failing read meets the end";
         EXPECT_TRUE(got == c.lines) << c.input;
+
+        qx::InputStream again = qx::InputStream::fromText(c.input);
+        qx::LineReader reader(again, qx::kCutLines.withLimit(static_cast<std::size_t>(c.size - 2)));
+        std::vector<Line> read;
+        while (reader.next(line)) read.push_back({line, reader.metEnd()});
+        EXPECT_TRUE(reader.metEnd()) << c.input;
+        EXPECT_TRUE(read == c.lines) << c.input << " policy";
+    }
+}
+
+// Stripping trailing blanks and tabs, which no reader's rule does yet: before the line end the
+// line gets or keeps, never into the line's other characters.
+TEST(LineRules, TrailingBlanksStripped) {
+    struct StripCase {
+        qx::LinePolicy policy;
+        std::string_view input;
+        std::vector<std::string> lines;
+    };
+    constexpr auto strip = [](qx::LinePolicy p) {
+        p.trailing = qx::TrailingSpace::strip;
+        return p;
+    };
+    const std::vector<StripCase> cases = {
+        {strip(qx::kInputPieces), "a b \t\n \n\t", {"a b\n", "\n", "\n"}},
+        {strip(qx::kWholeLines), "a b \t\r\n x", {"a b", " x"}},
+        {strip(qx::kRawPieces), "a \n b\t", {"a\n", " b"}},
+        {strip(qx::kCutLines.withLimit(4)), "ab  cd\n", {"ab\n"}},
+    };
+    for (const StripCase& c : cases) EXPECT_EQ(readAll(c.policy, c.input), c.lines) << c.input;
+}
+
+// A line reader counts the lines it gave, for messages that name a line.
+TEST(LineRules, ReaderCountsItsLines) {
+    qx::InputStream in = qx::InputStream::fromText("a\r\nb\n\nlast");
+    qx::LineReader reader(in, qx::kInputPieces);
+    std::string line;
+    std::vector<long long> numbers;
+    while (reader.next(line)) numbers.push_back(reader.number());
+    EXPECT_EQ(numbers, (std::vector<long long>{1, 2, 3, 4}));
+    EXPECT_EQ(reader.number(), 4);
+    EXPECT_TRUE(line.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A file is read through a 64 KiB buffer: a line end, a CR LF pair, a NUL and a long line that
+// straddle its edge read as they do from one text in memory.
+TEST(LineRules, BufferEdgesDoNotShowInTheLines) {
+    constexpr std::size_t kBuffer = 1 << 16;
+    std::vector<std::string> texts;
+    for (std::size_t before : {kBuffer - 1, kBuffer - 2, kBuffer - 3}) {
+        std::string text(before, 'x');
+        for (std::size_t k = 300; k < before; k += 301) text[k] = '\n';  // lines of 300 characters
+        text += "\r\nab\0c\r\rd"s;
+        text += std::string(700, 'y') + "\n";
+        texts.push_back(text);
+    }
+    const qx::LinePolicy policies[] = {qx::kInputPieces, qx::kCutLines, qx::kWholeLines.withLimit(500), qx::kRawPieces};
+    for (const std::string& text : texts) {
+        for (const qx::LinePolicy& policy : policies) {
+            std::FILE* file = std::tmpfile();
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+            std::rewind(file);
+            qx::InputStream in(file);
+            std::vector<std::string> fromFile;
+            std::string line;
+            while (qx::readLine(in, line, policy)) fromFile.push_back(line);
+            std::fclose(file);
+            EXPECT_EQ(fromFile, readAll(policy, text)) << "limit " << policy.limit << ", " << text.size() << " bytes";
+        }
     }
 }
 

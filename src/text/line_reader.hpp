@@ -1,0 +1,98 @@
+#pragma once
+// The one line reader of all the text readers. What a line is differs between formats (whether a
+// long line comes in pieces or is cut, whether CR and FF end a line, what becomes of NUL bytes),
+// so each reader names its rule once, as a LinePolicy at its top, and reads every line through
+// readLine or a LineReader with it. A line is read in one pass over the stream's buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text/input_stream.hpp"
+
+namespace qx {
+
+// What becomes of a line longer than the policy's limit.
+enum class LongLines : std::uint8_t {
+    split,  // it comes in pieces of limit characters: a piece without line end, then the rest
+    cut,    // its first limit characters are the line; the rest up to its line end is skipped
+};
+
+// Which bytes end a line and what the line holds of them.
+enum class LineEnds : std::uint8_t {
+    normalise,  // LF, CR, CRLF and FF end a line; the line holds one "\n" (a piece cut short none)
+    strip,      // the same line ends; the line holds none
+    keep,       // only LF ends a line; the line holds its bytes as the input has them ("\r\n" stays)
+};
+
+enum class NulBytes : std::uint8_t {
+    keep,
+    blank,  // read as ' ', so that no text made of the line ends early as a C string
+};
+
+enum class TrailingSpace : std::uint8_t {
+    keep,
+    strip,  // blanks and tabs before the line end are dropped
+};
+
+struct LinePolicy {
+    // Characters kept of one line: the length of a piece, or of a cut line. A line end the line
+    // keeps counts; the "\n" of a normalised line does not.
+    std::size_t limit = 254;
+    LongLines longLines = LongLines::split;
+    LineEnds ends = LineEnds::normalise;
+    NulBytes nul = NulBytes::keep;
+    TrailingSpace trailing = TrailingSpace::keep;
+
+    // The same rule with another limit.
+    [[nodiscard]] constexpr LinePolicy withLimit(std::size_t n) const noexcept {
+        LinePolicy p = *this;
+        p.limit = n;
+        return p;
+    }
+};
+
+// The rules the readers use. Each holds the limit of its most common line buffer.
+//
+// Pieces of 254 characters ending in one "\n" (a 256-byte line buffer): line-oriented readers
+// that must see every character of a long line.
+inline constexpr LinePolicy kInputPieces{254, LongLines::split, LineEnds::normalise};
+// 254 characters and "\n", the rest of a long line skipped so that its tail never turns into the
+// next line (a cut keyword line must not become the title); NUL reads as a blank.
+inline constexpr LinePolicy kCutLines{254, LongLines::cut, LineEnds::normalise, NulBytes::blank};
+// A physical line without its line end, at most 4096 characters kept.
+inline constexpr LinePolicy kWholeLines{4096, LongLines::cut, LineEnds::strip};
+// Pieces of 255 bytes as the input holds them, line end included: host files whose line ends
+// are copied through untouched.
+inline constexpr LinePolicy kRawPieces{255, LongLines::split, LineEnds::keep};
+
+// Reads one line under policy. False at the end of the input when no character was read (line
+// is then empty). metEnd, when given, tells whether this read met the end of the input: a last
+// line without its line end meets it, a last line with it does not.
+bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool* metEnd = nullptr);
+
+// A stream read line by line under one policy, counting the lines it gave for diagnostics.
+class LineReader {
+public:
+    LineReader(InputStream& in, const LinePolicy& policy) noexcept : in_(in), policy_(policy) {}
+
+    bool next(std::string& line) {
+        if (!readLine(in_, line, policy_, &metEnd_)) return false;
+        ++number_;
+        return true;
+    }
+
+    // Lines read so far (the last one's number).
+    [[nodiscard]] long long number() const noexcept { return number_; }
+    // Whether the last read met the end of the input.
+    [[nodiscard]] bool metEnd() const noexcept { return metEnd_; }
+    [[nodiscard]] InputStream& stream() noexcept { return in_; }
+
+private:
+    InputStream& in_;
+    LinePolicy policy_;
+    long long number_ = 0;
+    bool metEnd_ = false;
+};
+
+}  // namespace qx
