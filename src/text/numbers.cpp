@@ -7,6 +7,10 @@ namespace qx {
 
 namespace {
 
+// The powers of ten that are exact doubles: 10^0 to 10^22.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 std::size_t skipSpace(std::string_view t, std::size_t i) noexcept {
     while (i < t.size() && isSpace(t[i])) ++i;
     return i;
@@ -20,8 +24,6 @@ bool exponentIsNegative(std::string_view t) noexcept {
     return false;
 }
 
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common case of a plain decimal with at most 15 significant digits and a power of ten
 // within 10^+-22: both are exact doubles, so one multiplication or division rounds correctly
@@ -70,7 +72,7 @@ bool parseSimpleDecimal(std::string_view t, double& value, std::size_t& used) no
         exponent = 0;
     }
     const double m = static_cast<double>(mantissa);
-    value = exponent >= 0 ? m * kExactPowers[exponent] : m / kExactPowers[-exponent];
+    value = exponent >= 0 ? m * kPowersOfTen[exponent] : m / kPowersOfTen[-exponent];
     used = i;
     return true;
 }
@@ -144,11 +146,6 @@ bool isNumber(std::string_view text) noexcept {
 }
 
 namespace detail {
-
-namespace {
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-}
 
 ScaledInteger scaledInteger(double value, int precision) noexcept {
     ScaledInteger s;

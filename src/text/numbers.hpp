@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -37,12 +38,27 @@ struct Parsed {
 Parsed<double> parseDoublePrefix(std::string_view text) noexcept;
 inline double parseDouble(std::string_view text) noexcept { return parseDoublePrefix(text).value; }
 
+// The largest int, and the lowest of the symmetric range [-kIntMax, kIntMax]: a value in that
+// range can always be negated.
+inline constexpr long long kIntMax = std::numeric_limits<int>::max();
+inline constexpr long long kIntMin = std::numeric_limits<int>::min();
+inline constexpr long long kSymmetricIntMin = -kIntMax;
+
+// v held to [lowest, kIntMax]: an int field of the input that holds a larger number reads as the
+// nearest int (lowest is kIntMin unless a reader needs a higher floor).
+constexpr int saturateToInt(long long v, long long lowest = kIntMin) noexcept {
+    return static_cast<int>(v > kIntMax ? kIntMax : (v < lowest ? lowest : v));
+}
+// The symmetric variant: INT_MIN itself reads as -INT_MAX.
+constexpr int saturateToSymmetricInt(long long v) noexcept { return saturateToInt(v, kSymmetricIntMin); }
+// v when it lies in the symmetric range, else 0: for codes that mean nothing once out of range.
+constexpr int symmetricIntOrZero(long long v) noexcept {
+    return saturateToSymmetricInt(v) == v ? static_cast<int>(v) : 0;
+}
+
 // atoi/atol: optional sign and decimal digits; saturates instead of overflowing.
 Parsed<long long> parseIntegerPrefix(std::string_view text) noexcept;
-inline int parseInt(std::string_view text) noexcept {
-    const long long v = parseIntegerPrefix(text).value;
-    return v > 2147483647LL ? 2147483647 : (v < -2147483648LL ? -2147483647 - 1 : static_cast<int>(v));
-}
+inline int parseInt(std::string_view text) noexcept { return saturateToInt(parseIntegerPrefix(text).value); }
 
 // A whole text (after trimming white space) that is a number, nothing else.
 bool isNumber(std::string_view text) noexcept;
