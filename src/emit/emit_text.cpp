@@ -20,9 +20,4 @@ int emitText(OutputBuffer& out, std::string_view piece) noexcept {
     return out.roomLow() ? -1 : static_cast<int>(n);
 }
 
-void OutputBuffer::trimTrailingSpace() noexcept {
-    while (length > 1 && isSpace(data[length - 1])) --length;
-    if (size > 0) data[length] = '\0';
-}
-
 }  // namespace qx

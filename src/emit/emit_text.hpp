@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "plugin/import_handle.hpp"
+#include "emit/emit_cursor.hpp"
+#include "structure/structure_record.hpp"
+#include "text/name_buffer.hpp"
 
 namespace qx {
 
@@ -29,8 +31,6 @@ struct OutputBuffer {
         data[length++] = c == '\0' ? ' ' : c;
         data[length] = '\0';
     }
-    // Removes trailing white space of the chunk, never its first character.
-    void trimTrailingSpace() noexcept;
 };
 
 // One piece of text of at most 255 characters, built with the put* formatters; longer text is
@@ -52,7 +52,6 @@ public:
     }
     void append(std::string_view text) noexcept { append(text.data(), text.size()); }
     [[nodiscard]] std::string_view view() const noexcept { return {buffer_.data(), length_}; }
-    [[nodiscard]] bool wasCut() const noexcept { return cut_; }
     void clear() noexcept {
         length_ = 0;
         cut_ = false;
@@ -71,8 +70,9 @@ private:
 int emitText(OutputBuffer& out, std::string_view piece) noexcept;
 inline int emitText(OutputBuffer& out, const Piece& piece) noexcept { return emitText(out, piece.view()); }
 
-// The emitters, one per output style. Each writes at most one chunk per call, resumes from the
-// handle's emitStage and emitIndex, sets phase 2 when the text is complete and returns 0.
-using EmitterFunction = int (*)(ImportHandle& handle, OutputBuffer& out, const NameBuffer& name);
+// The emitters, one per output style. Each writes at most one chunk of the record's text per
+// call, resumes from the cursor and says whether the text is complete.
+using EmitterFunction = EmitStatus (*)(const StructureRecord& record, EmitCursor& cursor, OutputBuffer& out,
+                                       const NameBuffer& name);
 
 }  // namespace qx

@@ -79,21 +79,19 @@ void putBondLine(Piece& p, const Bond& b, std::size_t j) {
 
 }  // namespace
 
-int emitMol2(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
-    if (h.phase != 1) return 0;
-    const StructureRecord& r = h.record;
+EmitStatus emitMol2(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name) {
     Piece p;
     for (;;) {
-        switch (h.emitStage) {
+        switch (c.stage) {
             case kStart: {
                 // The text begins with an empty line; the name goes whole.
                 emitText(out, "\n@<TRIPOS>MOLECULE\n");
                 p.clear();
                 p.append(name.view());
                 p.append("\n", 1);
-                h.emitStage = kName;
-                h.emitIndex = 0;
-                if (emitText(out, p) < 0) return 0;
+                c.stage = kName;
+                c.index = 0;
+                if (emitText(out, p) < 0) return EmitStatus::kMore;
                 break;
             }
 
@@ -105,51 +103,49 @@ int emitMol2(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
                 p.append("\n", 1);
                 emitText(out, p);
                 emitText(out, "SMALL\nNO_CHARGES\n\n");
-                h.emitStage = kAtoms;
-                h.emitIndex = 0;
-                if (emitText(out, "\n@<TRIPOS>ATOM\n") < 0) return 0;
+                c.stage = kAtoms;
+                c.index = 0;
+                if (emitText(out, "\n@<TRIPOS>ATOM\n") < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kAtoms: {
                 const int n = r.atomCount();
-                while (h.emitIndex < n) {
-                    putAtomLine(p, r, static_cast<std::size_t>(h.emitIndex));
-                    ++h.emitIndex;
-                    if (emitText(out, p) < 0) return 0;
+                while (c.index < n) {
+                    putAtomLine(p, r, static_cast<std::size_t>(c.index));
+                    ++c.index;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
-                h.emitStage = kBondHeader;
-                h.emitIndex = 0;
+                c.stage = kBondHeader;
+                c.index = 0;
                 break;
             }
 
             case kBondHeader:
-                h.emitStage = kBonds;
-                h.emitIndex = 0;
-                if (emitText(out, "\n\n@<TRIPOS>BOND\n") < 0) return 0;
+                c.stage = kBonds;
+                c.index = 0;
+                if (emitText(out, "\n\n@<TRIPOS>BOND\n") < 0) return EmitStatus::kMore;
                 break;
 
             case kBonds: {
                 const int n = r.bondCount();
-                while (h.emitIndex < n) {
-                    const auto j = static_cast<std::size_t>(h.emitIndex);
+                while (c.index < n) {
+                    const auto j = static_cast<std::size_t>(c.index);
                     putBondLine(p, r.bonds[j], j);
-                    ++h.emitIndex;
-                    if (emitText(out, p) < 0) return 0;
+                    ++c.index;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
                 // The closing empty line goes with whatever call finds the bonds done, so a
                 // structure never ends with an empty chunk.
                 emitText(out, "\n");
-                h.emitStage = kFinished;
-                h.emitIndex = 0;
-                h.phase = 2;
-                return 0;
+                c.stage = kFinished;
+                c.index = 0;
+                return EmitStatus::kDone;
             }
 
             default:
-                h.emitStage = kFinished;
-                h.phase = 2;
-                return 0;
+                c.stage = kFinished;
+                return EmitStatus::kDone;
         }
     }
 }

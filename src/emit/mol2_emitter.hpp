@@ -6,6 +6,6 @@
 
 namespace qx {
 
-int emitMol2(ImportHandle& handle, OutputBuffer& out, const NameBuffer& name);
+EmitStatus emitMol2(const StructureRecord& record, EmitCursor& cursor, OutputBuffer& out, const NameBuffer& name);
 
 }  // namespace qx

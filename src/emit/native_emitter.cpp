@@ -91,9 +91,8 @@ bool emitFolded(OutputBuffer& out, std::string_view text, int& index) {
     return true;
 }
 
-const std::vector<int>& bondCounts(ImportHandle& handle) {
-    const StructureRecord& r = handle.record;
-    std::vector<int>& counts = handle.emitScratch;
+const std::vector<int>& bondCounts(const StructureRecord& r, EmitCursor& cursor) {
+    std::vector<int>& counts = cursor.scratch;
     if (counts.size() != static_cast<std::size_t>(r.atomCount())) {
         counts.assign(static_cast<std::size_t>(r.atomCount()), 0);
         for (const Bond& b : r.bonds) {
@@ -122,25 +121,24 @@ void putExtentLine(Piece& p, const std::array<double, 2>& e) {
     p.append("\n", 1);
 }
 
-// The unit-cell section from handle.emitIndex on; true when it is complete.
-bool emitCell(ImportHandle& h, OutputBuffer& out) {
-    const StructureRecord& r = h.record;
+// The unit-cell section from the cursor's index on; true when it is complete.
+bool emitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& out) {
     const UnitCell& cell = *r.unitCell;
     Piece p;
     for (;;) {
-        const int i = h.emitIndex;
+        const int i = c.index;
         if (i == 0) {
-            h.emitIndex = 1;
+            c.index = 1;
             if (emitText(out, "UNITCELL\n") < 0) return false;
         } else if (i >= 1 && i <= 4) {
             const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
             putVectorLine(p, *vectors[i - 1]);
-            h.emitIndex = i + 1;
+            c.index = i + 1;
             if (emitText(out, p) < 0) return false;
         } else if (i >= kCellExtents && i < kCellTexts) {
             const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
             putExtentLine(p, *extents[i - kCellExtents]);
-            h.emitIndex = i + 1;
+            c.index = i + 1;
             if (emitText(out, p) < 0) return false;
         } else {
             // " %s\n" with the space group, then "%s\n" with the symmetry operators (only with a
@@ -155,19 +153,19 @@ bool emitCell(ImportHandle& h, OutputBuffer& out) {
             bool full = false;
             if (offset < groupLength) {
                 emitLine(out, " ", group, "\n", offset, full);
-                h.emitIndex = kCellTexts + static_cast<int>(offset);
+                c.index = kCellTexts + static_cast<int>(offset);
                 if (full) return false;
                 continue;
             }
             if (offset < groupLength + symmetryLength) {
                 std::size_t inner = offset - groupLength;
                 emitLine(out, "", symmetry, "\n", inner, full);
-                h.emitIndex = kCellTexts + static_cast<int>(groupLength + inner);
+                c.index = kCellTexts + static_cast<int>(groupLength + inner);
                 if (full) return false;
                 continue;
             }
-            h.emitIndex = 0;
-            h.emitStage = kCellDefinitions;
+            c.index = 0;
+            c.stage = kCellDefinitions;
             return emitText(out, "ENDUNITCELL\n") >= 0;
         }
     }
@@ -176,11 +174,11 @@ bool emitCell(ImportHandle& h, OutputBuffer& out) {
 // The archive from handle.emitIndex on: the room is looked at after each line end only, and a
 // chunk ends after a line end when at least two more characters follow. A line longer than the
 // reserve (archives have none) would end the chunk where the buffer is full.
-bool emitArchive(ImportHandle& h, OutputBuffer& out, std::string_view text) {
-    auto p = static_cast<std::size_t>(h.emitIndex);
+bool emitArchive(EmitCursor& cursor, OutputBuffer& out, std::string_view text) {
+    auto p = static_cast<std::size_t>(cursor.index);
     while (p < text.size()) {
         if (out.length + 1 >= out.size) {  // the buffer is full inside a line
-            h.emitIndex = static_cast<int>(p);
+            cursor.index = static_cast<int>(p);
             return false;
         }
         const char c = text[p++];
@@ -188,37 +186,35 @@ bool emitArchive(ImportHandle& h, OutputBuffer& out, std::string_view text) {
         if (c == '\n' || c == '\r') {
             if (c == '\n' && p < text.size() && text[p] == '\r') out.put(text[p++]);
             if (out.roomLow() && text.size() - p >= 2) {
-                h.emitIndex = static_cast<int>(p);
+                cursor.index = static_cast<int>(p);
                 return false;
             }
         }
     }
-    h.emitIndex = static_cast<int>(p);
+    cursor.index = static_cast<int>(p);
     return true;
 }
 
 }  // namespace
 
-int emitNative(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
-    if (h.phase != 1) return 0;
-    const StructureRecord& r = h.record;
+EmitStatus emitNative(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name) {
     Piece p;
     for (;;) {
-        switch (h.emitStage) {
+        switch (c.stage) {
             case kStart:
-                h.emitStage = kHeader;
-                h.emitIndex = 0;
+                c.stage = kHeader;
+                c.index = 0;
                 break;
 
             case kHeader: {
                 // The keyword line may be longer than a piece: it goes in pieces, by offset.
                 const std::string_view keywords = r.keywords.empty() ? std::string_view("SOPT MMFF") : r.keywords;
-                auto offset = static_cast<std::size_t>(h.emitIndex);
+                auto offset = static_cast<std::size_t>(c.index);
                 bool full = false;
                 const bool done = emitLine(out, " ", keywords, "\n", offset, full);
-                h.emitIndex = static_cast<int>(offset);
-                if (full) return 0;
-                if (!done) return 0;
+                c.index = static_cast<int>(offset);
+                if (full) return EmitStatus::kMore;
+                if (!done) return EmitStatus::kMore;
                 // Title and charge line go together: they fit in the reserve.
                 p.clear();
                 p.append(fitText(name.view(), 90));
@@ -229,16 +225,16 @@ int emitNative(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
                 p.append(" ", 1);
                 putInt(p, r.multiplicity);
                 p.append("\n", 1);
-                h.emitStage = kAtoms;
-                h.emitIndex = 0;
-                if (emitText(out, p) < 0) return 0;
+                c.stage = kAtoms;
+                c.index = 0;
+                if (emitText(out, p) < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kAtoms: {
                 const int n = r.atomCount();
-                while (h.emitIndex < n) {
-                    const auto i = static_cast<std::size_t>(h.emitIndex);
+                while (c.index < n) {
+                    const auto i = static_cast<std::size_t>(c.index);
                     p.clear();
                     putInt(p, r.atomicNumbers[i], 2);
                     for (const double c : r.coordinates[i]) {
@@ -246,158 +242,157 @@ int emitNative(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
                         putFixed(p, c, 13, 9);
                     }
                     p.append("\n", 1);
-                    ++h.emitIndex;
-                    if (emitText(out, p) < 0) return 0;
+                    ++c.index;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
-                h.emitStage = kFrozen;
-                h.emitIndex = 0;
-                if (emitText(out, "ENDCART\n") < 0) return 0;
+                c.stage = kFrozen;
+                c.index = 0;
+                if (emitText(out, "ENDCART\n") < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kFrozen:
-                h.emitStage = kLabels;
-                h.emitIndex = 0;
+                c.stage = kLabels;
+                c.index = 0;
                 // No atom is ever listed as frozen.
-                if (emitText(out, "FROZEN\nENDFROZEN\n") < 0) return 0;
+                if (emitText(out, "FROZEN\nENDFROZEN\n") < 0) return EmitStatus::kMore;
                 break;
 
             case kLabels: {
                 if (!r.hasLabels()) {
-                    h.emitStage = kLabelsDone;
+                    c.stage = kLabelsDone;
                     break;
                 }
-                if (h.emitIndex == 0) emitText(out, "ATOMLABELS\n");
+                if (c.index == 0) emitText(out, "ATOMLABELS\n");
                 const int n = r.atomCount();
-                while (h.emitIndex < n) {
-                    const auto i = static_cast<std::size_t>(h.emitIndex);
+                while (c.index < n) {
+                    const auto i = static_cast<std::size_t>(c.index);
                     p.clear();
                     p.append("\"", 1);
                     if (i < r.atomLabels.size()) p.append(r.atomLabels[i].view());
                     p.append("\"\n", 2);
-                    ++h.emitIndex;
-                    if (emitText(out, p) < 0) return 0;
+                    ++c.index;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
-                h.emitStage = kLabelsDone;
-                h.emitIndex = 0;
-                if (emitText(out, "ENDATOMLABELS\n") < 0) return 0;
+                c.stage = kLabelsDone;
+                c.index = 0;
+                if (emitText(out, "ENDATOMLABELS\n") < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kLabelsDone:
-                h.emitStage = kCounts;
-                h.emitIndex = 0;
+                c.stage = kCounts;
+                c.index = 0;
                 break;
 
             case kCounts: {
                 if (r.bondCount() <= 0) {
-                    h.emitStage = kNotes;
-                    h.emitIndex = 0;
+                    c.stage = kNotes;
+                    c.index = 0;
                     break;
                 }
-                if (h.emitIndex == 0) emitText(out, "HESSIAN\n");
-                const std::vector<int>& counts = bondCounts(h);
+                if (c.index == 0) emitText(out, "HESSIAN\n");
+                const std::vector<int>& counts = bondCounts(r, c);
                 const int n = r.atomCount();
                 // Minus the number of bonds of each atom, 12 to a line; the room is looked at
                 // after each line end.
                 p.clear();
-                while (h.emitIndex < n) {
-                    putField4(p, -counts[static_cast<std::size_t>(h.emitIndex)]);
-                    ++h.emitIndex;
-                    if (h.emitIndex % 12 == 0 || h.emitIndex == n) {
+                while (c.index < n) {
+                    putField4(p, -counts[static_cast<std::size_t>(c.index)]);
+                    ++c.index;
+                    if (c.index % 12 == 0 || c.index == n) {
                         p.append("\n", 1);
                         const int room = emitText(out, p);
                         p.clear();
-                        if (room < 0 && h.emitIndex < n) return 0;
+                        if (room < 0 && c.index < n) return EmitStatus::kMore;
                         if (room < 0) {
-                            h.emitStage = kBondLines;
-                            h.emitIndex = 0;
-                            return 0;
+                            c.stage = kBondLines;
+                            c.index = 0;
+                            return EmitStatus::kMore;
                         }
                     }
                 }
-                h.emitStage = kBondLines;
-                h.emitIndex = 0;
+                c.stage = kBondLines;
+                c.index = 0;
                 break;
             }
 
             case kBondLines: {
                 const int n = r.bondCount();
-                while (h.emitIndex < n) {
-                    const Bond& b = r.bonds[static_cast<std::size_t>(h.emitIndex)];
+                while (c.index < n) {
+                    const Bond& b = r.bonds[static_cast<std::size_t>(c.index)];
                     p.clear();
                     putField4(p, static_cast<long long>(b.first) + 1);
                     putField4(p, static_cast<long long>(b.second) + 1);
                     putField4(p, b.order);
                     p.append("\n", 1);
-                    ++h.emitIndex;
-                    if (emitText(out, p) < 0) return 0;
+                    ++c.index;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
-                h.emitStage = kNotes;
-                h.emitIndex = 0;
-                if (emitText(out, "ENDHESS\n") < 0) return 0;
+                c.stage = kNotes;
+                c.index = 0;
+                if (emitText(out, "ENDHESS\n") < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kNotes: {
                 if (r.commentsCapacity <= 0) {
-                    h.emitStage = kCell;
-                    h.emitIndex = 0;
+                    c.stage = kCell;
+                    c.index = 0;
                     break;
                 }
                 const std::string_view text = foldedText(r.comments, r.commentsCapacity);
                 // Notes of nothing but white space fold to nothing, and the header's own line
                 // end goes with the trailing white space.
-                if (h.emitIndex == 0) emitText(out, text.empty() ? "BEGINCOMMENTS" : "BEGINCOMMENTS\n");
-                if (!emitFolded(out, text, h.emitIndex)) return 0;
-                h.emitStage = kCell;
-                h.emitIndex = 0;
-                if (emitText(out, "\nENDCOMMENTS\n") < 0) return 0;
+                if (c.index == 0) emitText(out, text.empty() ? "BEGINCOMMENTS" : "BEGINCOMMENTS\n");
+                if (!emitFolded(out, text, c.index)) return EmitStatus::kMore;
+                c.stage = kCell;
+                c.index = 0;
+                if (emitText(out, "\nENDCOMMENTS\n") < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kCell:
                 if (!r.unitCell) {
-                    h.emitStage = kCellDefinitions;
-                    h.emitIndex = 0;
+                    c.stage = kCellDefinitions;
+                    c.index = 0;
                     break;
                 }
-                if (!emitCell(h, out)) return 0;
+                if (!emitCell(r, c, out)) return EmitStatus::kMore;
                 break;
 
             case kCellDefinitions: {
                 if (r.cellDefinitionsCapacity <= 0) {
-                    h.emitStage = kArchive;
-                    h.emitIndex = 0;
+                    c.stage = kArchive;
+                    c.index = 0;
                     break;
                 }
                 const std::string_view text = foldedText(r.cellDefinitions, r.cellDefinitionsCapacity);
-                if (h.emitIndex == 0) emitText(out, text.empty() ? "BEGIN_CELL_DEFINITIONS" : "BEGIN_CELL_DEFINITIONS\n\n");
-                if (!emitFolded(out, text, h.emitIndex)) return 0;
-                h.emitStage = kArchive;
-                h.emitIndex = 0;
-                if (emitText(out, "\nEND_CELL_DEFINITIONS\n") < 0) return 0;
+                if (c.index == 0) emitText(out, text.empty() ? "BEGIN_CELL_DEFINITIONS" : "BEGIN_CELL_DEFINITIONS\n\n");
+                if (!emitFolded(out, text, c.index)) return EmitStatus::kMore;
+                c.stage = kArchive;
+                c.index = 0;
+                if (emitText(out, "\nEND_CELL_DEFINITIONS\n") < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kArchive: {
                 const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->front() != ':';
                 if (!present) {
-                    h.emitStage = kFinished;
+                    c.stage = kFinished;
                     break;
                 }
-                if (h.emitIndex == 0) emitText(out, "BEGIN_ARCHIVE\n");
-                if (!emitArchive(h, out, *r.archiveText)) return 0;
-                h.emitStage = kFinished;
-                h.emitIndex = 0;
-                if (emitText(out, "END_ARCHIVE\n") < 0) return 0;
+                if (c.index == 0) emitText(out, "BEGIN_ARCHIVE\n");
+                if (!emitArchive(c, out, *r.archiveText)) return EmitStatus::kMore;
+                c.stage = kFinished;
+                c.index = 0;
+                if (emitText(out, "END_ARCHIVE\n") < 0) return EmitStatus::kMore;
                 break;
             }
 
             default:
-                h.emitStage = kFinished;
-                h.phase = 2;
-                return 0;
+                c.stage = kFinished;
+                return EmitStatus::kDone;
         }
     }
 }

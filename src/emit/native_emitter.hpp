@@ -7,6 +7,6 @@
 
 namespace qx {
 
-int emitNative(ImportHandle& handle, OutputBuffer& out, const NameBuffer& name);
+EmitStatus emitNative(const StructureRecord& record, EmitCursor& cursor, OutputBuffer& out, const NameBuffer& name);
 
 }  // namespace qx

@@ -101,9 +101,9 @@ bool fitsV2000(const StructureRecord& r) {
     return true;
 }
 
-bool writesV3000(ImportHandle& h) {
-    if (h.emitScratch.empty()) h.emitScratch.push_back(fitsV2000(h.record) ? 0 : 1);
-    return h.emitScratch.front() != 0;
+bool writesV3000(const StructureRecord& r, EmitCursor& c) {
+    if (c.scratch.empty()) c.scratch.push_back(fitsV2000(r) ? 0 : 1);
+    return c.scratch.front() != 0;
 }
 
 // "%3d" x 11 and the version: the standard 39-character counts line, with 999 in the
@@ -221,38 +221,36 @@ bool nextDataItem(std::string_view text, std::size_t& offset, Piece& p) {
 
 void setSdfClock(SdfClock clock) noexcept { gSdf.clock = clock != nullptr ? clock : &localNow; }
 
-int emitSdf(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
-    if (h.phase != 1) return 0;
-    const StructureRecord& r = h.record;
+EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name) {
     Piece p;
     for (;;) {
-        switch (h.emitStage) {
+        switch (c.stage) {
             case kStart:
                 p.clear();
                 p.append(name.view());
                 p.append("\n", 1);
-                h.emitStage = kProgram;
-                h.emitIndex = 0;
-                if (emitText(out, p) < 0) return 0;
+                c.stage = kProgram;
+                c.index = 0;
+                if (emitText(out, p) < 0) return EmitStatus::kMore;
                 break;
 
             case kProgram:
                 putProgramLine(p);
                 emitText(out, p);
-                h.emitStage = kCounts;
-                if (emitText(out, "\n") < 0) return 0;  // the comment line
+                c.stage = kCounts;
+                if (emitText(out, "\n") < 0) return EmitStatus::kMore;  // the comment line
                 break;
 
             case kCounts: {
-                const bool v3000 = writesV3000(h);
+                const bool v3000 = writesV3000(r, c);
                 if (v3000) {
                     putCountsLine(p, 0, 0, "V3000");
                 } else {
                     putCountsLine(p, r.atomCount(), r.bondCount(), "V2000");
                 }
-                h.emitStage = kAtoms;
-                h.emitIndex = 0;
-                if (emitText(out, p) < 0) return 0;
+                c.stage = kAtoms;
+                c.index = 0;
+                if (emitText(out, p) < 0) return EmitStatus::kMore;
                 if (v3000) {
                     p.clear();
                     p.append("M  V30 BEGIN CTAB\nM  V30 COUNTS ");
@@ -260,77 +258,76 @@ int emitSdf(ImportHandle& h, OutputBuffer& out, const NameBuffer& name) {
                     p.append(" ", 1);
                     putInt(p, r.bondCount());
                     p.append(" 0 0 0\nM  V30 BEGIN ATOM\n");
-                    if (emitText(out, p) < 0) return 0;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
                 break;
             }
 
             case kAtoms: {
-                const bool v3000 = writesV3000(h);
+                const bool v3000 = writesV3000(r, c);
                 const int n = r.atomCount();
-                while (h.emitIndex < n) {
-                    const auto i = static_cast<std::size_t>(h.emitIndex);
+                while (c.index < n) {
+                    const auto i = static_cast<std::size_t>(c.index);
                     if (v3000) {
                         putAtomV3000(p, r, i);
                     } else {
                         putAtomV2000(p, r, i);
                     }
-                    ++h.emitIndex;
-                    if (emitText(out, p) < 0) return 0;
+                    ++c.index;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
-                h.emitStage = kBonds;
-                h.emitIndex = 0;
+                c.stage = kBonds;
+                c.index = 0;
                 if (v3000) {
                     const int room = emitText(out, r.bondCount() > 0 ? "M  V30 END ATOM\nM  V30 BEGIN BOND\n" : "M  V30 END ATOM\n");
-                    if (room < 0) return 0;
+                    if (room < 0) return EmitStatus::kMore;
                 }
                 break;
             }
 
             case kBonds: {
-                const bool v3000 = writesV3000(h);
+                const bool v3000 = writesV3000(r, c);
                 const int n = r.bondCount();
-                while (h.emitIndex < n) {
-                    const auto j = static_cast<std::size_t>(h.emitIndex);
+                while (c.index < n) {
+                    const auto j = static_cast<std::size_t>(c.index);
                     if (v3000) {
                         putBondV3000(p, r.bonds[j], j);
                     } else {
                         putBondV2000(p, r.bonds[j]);
                     }
-                    ++h.emitIndex;
-                    if (emitText(out, p) < 0) return 0;
+                    ++c.index;
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
-                h.emitStage = kEnd;
-                h.emitIndex = 0;
+                c.stage = kEnd;
+                c.index = 0;
                 break;
             }
 
             case kEnd: {
-                const bool v3000 = writesV3000(h);
+                const bool v3000 = writesV3000(r, c);
                 std::string_view end = "M  END\n";
                 if (v3000) end = r.bondCount() > 0 ? "M  V30 END BOND\nM  V30 END CTAB\nM  END\n" : "M  V30 END CTAB\nM  END\n";
-                h.emitStage = kData;
-                h.emitIndex = 0;
-                if (emitText(out, end) < 0) return 0;
+                c.stage = kData;
+                c.index = 0;
+                if (emitText(out, end) < 0) return EmitStatus::kMore;
                 break;
             }
 
             case kData: {
                 const std::string_view text = definitionText(r);
-                auto offset = static_cast<std::size_t>(h.emitIndex);
+                auto offset = static_cast<std::size_t>(c.index);
                 while (nextDataItem(text, offset, p)) {
-                    h.emitIndex = static_cast<int>(offset);
-                    if (emitText(out, p) < 0) return 0;
+                    c.index = static_cast<int>(offset);
+                    if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
-                h.emitStage = kFinished;
-                h.emitIndex = 0;
+                c.stage = kFinished;
+                c.index = 0;
                 break;
             }
 
             default:
-                h.emitStage = kFinished;
-                h.phase = 2;
-                return 0;
+                c.stage = kFinished;
+                return EmitStatus::kDone;
         }
     }
 }

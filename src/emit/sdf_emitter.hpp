@@ -21,6 +21,6 @@ struct SdfTimestamp {
 using SdfClock = SdfTimestamp (*)();
 void setSdfClock(SdfClock clock) noexcept;
 
-int emitSdf(ImportHandle& handle, OutputBuffer& out, const NameBuffer& name);
+EmitStatus emitSdf(const StructureRecord& record, EmitCursor& cursor, OutputBuffer& out, const NameBuffer& name);
 
 }  // namespace qx

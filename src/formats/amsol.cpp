@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "text/input_lines.hpp"
 #include "text/keyword_matcher.hpp"
 #include "geometry/zmatrix.hpp"
@@ -45,7 +45,7 @@ void appendKeywords(std::string& keywords, std::string_view text) {
 
 // Reads the keyword lines from line on; line is left holding the title line (empty at the
 // end of the input).
-void readKeywordLines(ImportHandle& handle, std::string& line) {
+void readKeywordLines(ReadContext& handle, std::string& line) {
     StructureRecord& r = handle.record;
     std::string keywords = " OPT";
     std::string word;
@@ -96,7 +96,7 @@ void readKeywordLines(ImportHandle& handle, std::string& line) {
 
 }  // namespace
 
-int readAmsol(ImportHandle& handle, NameBuffer& name, std::string& message) {
+int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
     // The file holds one structure: whatever follows its geometry (symmetry data, a second
     // geometry, blank lines) is not another molecule.

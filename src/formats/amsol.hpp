@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 
 namespace qx {
 
 // Charge and multiplicity come from the keywords; the other keywords go to the host keyword
 // line behind " OPT" ("SOPT" for a 1SCF job). Never fails on content; -999 when the file has
 // no first line, and for every call after the first.
-int readAmsol(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

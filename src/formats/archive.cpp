@@ -1,6 +1,6 @@
 #include "formats/archive.hpp"
 
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "geometry/zmatrix.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
@@ -88,11 +88,8 @@ int readColumnInt(std::string_view line, int first, int last) noexcept {
     return parseInt(field);
 }
 
-int readArchive(InputStream& in, NameBuffer& /*name*/, ImportHandle& handle, std::string* echoBuffer,
-                std::string* message) {
-    if (message != nullptr) message->clear();
+int readArchive(InputStream& in, StructureRecord& record, std::string* echoBuffer) {
     if (echoBuffer != nullptr) echoBuffer->clear();
-    StructureRecord& record = handle.record;
 
     std::string line;
     if (!readRawLine(line, in)) return kNoMoreStructures;
@@ -138,8 +135,8 @@ int readArchive(InputStream& in, NameBuffer& /*name*/, ImportHandle& handle, std
     return kReadOk;
 }
 
-int readArchiveFile(ImportHandle& handle, NameBuffer& name, std::string& message) {
-    return readArchive(handle.stream, name, handle, nullptr, &message);
+int readArchiveFile(ReadContext& context, NameBuffer& /*name*/, std::string& /*message*/) {
+    return readArchive(context.stream, context.record, nullptr);
 }
 
 }  // namespace qx

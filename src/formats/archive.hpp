@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 #include "text/input_stream.hpp"
 
 namespace qx {
@@ -14,20 +14,18 @@ namespace qx {
 // Angstrom per bohr, the one conversion factor of the archive readers.
 constexpr double kAngstromPerBohr = 0.529177249;
 
-// Reads one archive from in into handle.record: keywords (appended), charge, multiplicity, the
-// note " from CVARCHIVE file: (units in Bohr)\n" and the atoms of every GEOMETRY block (not
+// Reads one archive from in into record: keywords (appended), charge, multiplicity, the note
+// " from CVARCHIVE file: (units in Bohr)\n" and the atoms of every GEOMETRY block (not
 // GEOMETRY2), converted to angstrom. Reads to the end of the input.
 // echoBuffer, when given, is emptied and receives every line read, line ends included (a first
-// line beginning with ":" gets one blank before it). message, when given, is emptied; nothing is
-// ever written to it. The name buffer is not used.
+// line beginning with ":" gets one blank before it). An archive never fails on its content.
 // Returns 0 for a structure (even one without atoms), kNoMoreStructures when the first three
 // lines cannot be read.
-int readArchive(InputStream& in, NameBuffer& name, ImportHandle& handle, std::string* echoBuffer,
-                std::string* message);
+int readArchive(InputStream& in, StructureRecord& record, std::string* echoBuffer);
 
 // The reader of format type 12 (cvarc, cvarchive_, cvprevarc_): readArchive on the handle's
 // stream, without an echo.
-int readArchiveFile(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readArchiveFile(ReadContext& handle, NameBuffer& name, std::string& message);
 
 // The core method name of a job line's method token: upper-cased, up to its first blank, at
 // most 31 characters; a two-character selector "x:" and a reference prefix ("RO", else "R" or

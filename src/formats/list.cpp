@@ -35,55 +35,55 @@ void takeName(std::string_view marker, NameBuffer& name) {
 
 // Decides what follows a chunk that filled the buffer, so that the structure's end is known in
 // the call that delivers its last text: rest is what is left of the current line.
-void keepForNextChunk(ImportHandle& h, std::string_view rest) {
+// Returns true when the structure ends with this chunk.
+bool keepForNextChunk(ReadContext& h, std::string_view rest) {
     h.pendingLine.assign(rest);
-    if (h.pendingLine.empty() && !hostfile::readRawLine(h.pendingLine, kRawLineSize, h.stream)) return;
-    if (isMarker(h.pendingLine)) h.phase = 2;
+    if (h.pendingLine.empty() && !hostfile::readRawLine(h.pendingLine, kRawLineSize, h.stream)) return false;
+    return isMarker(h.pendingLine);
 }
 
 }  // namespace
 
-int readListChunk(ImportHandle& h, OutputBuffer& out, NameBuffer& name) {
+ListChunk readListChunk(ReadContext& h, bool starting, OutputBuffer& out, NameBuffer& name) {
     std::string line;
-    if (h.phase == 0) {
+    if (starting) {
         if (!h.pendingLine.empty()) {
             line.swap(h.pendingLine);
             h.pendingLine.clear();
         } else {
             do {
-                if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return 0;
+                if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return {};
             } while (isBlank(line));
         }
         if (!isMarker(line)) {
             // The list holds no further structure. The line stays pending, so that every later
             // call gives 0 as well instead of searching on for a marker.
             h.pendingLine.swap(line);
-            return 0;
+            return {};
         }
         // A marker followed at once by another one begins a structure without text, which
         // the host could not tell from the end of the list: it is passed over.
         do {
             takeName(line, name);
-            if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return 0;
+            if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return {};
         } while (isMarker(line));
-        h.phase = 1;
     } else if (!h.pendingLine.empty()) {
         line.swap(h.pendingLine);
         h.pendingLine.clear();
     } else if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) {
-        h.phase = 2;
-        return 0;
+        return {0, true};
     }
 
     out.length = 0;
     h.pendingLine.clear();
-    if (out.data == nullptr || out.size < 2) return 0;
+    if (out.data == nullptr || out.size < 2) return {};
     const int limit = out.size - 1;
+    bool complete = false;
     for (;;) {
-        if (line.empty()) return 0;
+        if (line.empty()) return {};
         if (isMarker(line)) {
             h.pendingLine.swap(line);
-            h.phase = 2;
+            complete = true;
             break;
         }
         for (std::size_t i = 0; i < line.size(); ++i) {
@@ -91,14 +91,14 @@ int readListChunk(ImportHandle& h, OutputBuffer& out, NameBuffer& name) {
             out.data[out.length++] = line[i] == '\0' ? ' ' : line[i];
             if (out.length >= limit) {
                 out.data[out.length] = '\0';
-                keepForNextChunk(h, std::string_view(line).substr(i + 1));
-                return out.length;
+                const bool ends = keepForNextChunk(h, std::string_view(line).substr(i + 1));
+                return {out.length, ends};
             }
         }
         if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) break;
     }
     if (out.length > 0) out.data[out.length] = '\0';
-    return out.length;
+    return {out.length, complete};
 }
 
 }  // namespace qx

@@ -5,14 +5,21 @@
 // buffer, one chunk per call, and no emitter runs.
 
 #include "emit/emit_text.hpp"
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 
 namespace qx {
 
-// One chunk of the current structure's text, resuming from handle.phase and handle.pendingLine
-// (the next structure's marker, or the rest of a line that did not fit). Returns the number of
-// characters placed in out (NUL-terminated after them), or 0 when the structure has no more
-// text or no structure is left. The name comes from the marker line.
-int readListChunk(ImportHandle& handle, OutputBuffer& out, NameBuffer& name);
+// One chunk of a structure's text: length characters placed in out (NUL-terminated after
+// them), and whether the structure's text is complete with it.
+struct ListChunk {
+    int length = 0;
+    bool complete = false;
+};
+
+// One chunk of the current structure's text, from the start of the next structure when
+// starting, else resuming from context.pendingLine (the next structure's marker, or the rest of
+// a line that did not fit). A length of 0 when the structure has no more text or no structure is
+// left. The name comes from the marker line.
+ListChunk readListChunk(ReadContext& context, bool starting, OutputBuffer& out, NameBuffer& name);
 
 }  // namespace qx

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
 #include "structure/log.hpp"
 
@@ -42,7 +42,7 @@ int macroModelTypeElement(long long type) noexcept {
     }
 }
 
-int readMacroModel(ImportHandle& h, NameBuffer& name, std::string& message) {
+int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
     message.clear();
     try {
         StructureRecord& r = h.record;

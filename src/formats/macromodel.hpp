@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 
 namespace qx {
 
@@ -14,6 +14,6 @@ int macroModelTypeElement(long long type) noexcept;
 
 // 0 a structure read, -999 no header line left, -1 the file ends inside the atom lines, 2
 // storage not obtainable.
-int readMacroModel(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readMacroModel(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "qxmin/qxmin.h"
 #include "structure/log.hpp"
 #include "text/strings.hpp"
@@ -221,7 +221,7 @@ void perceiveBondOrders(StructureRecord& r) {
     }
 }
 
-int readJob(ImportHandle& handle, NameBuffer& name, std::string& message) {
+int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureRecord& r = handle.record;
     JobLines lines(handle.stream);
     std::string line;
@@ -408,7 +408,7 @@ void setBondOrderModulePathForTesting(const std::string& path) {
     m.pathForTesting = kept;
 }
 
-int readMmInput(ImportHandle& handle, NameBuffer& name, std::string& message) {
+int readMmInput(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
     try {
         return readJob(handle, name, message);

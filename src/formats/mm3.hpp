@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 
 namespace qx {
 
@@ -14,7 +14,7 @@ namespace qx {
 int mmTypeElement(int mmType) noexcept;
 
 // Type 8. 0 a job read; -999 no line left; 2..7 an error with its text in message.
-int readMmInput(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readMmInput(ReadContext& handle, NameBuffer& name, std::string& message);
 
 // Loads QxMin from the plug-in's own folder and looks up its five entry points; true when all
 // are there. Once loaded it stays loaded; after a failure the next call tries again.

@@ -4,7 +4,7 @@
 #include <new>
 #include <unordered_set>
 
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
 #include "structure/log.hpp"
 
@@ -61,7 +61,7 @@ bool containsTag(std::string_view line, std::string_view tag) noexcept { return 
 
 class Mol2Reader {
 public:
-    Mol2Reader(ImportHandle& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
+    Mol2Reader(ReadContext& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
 
     int read() {
         std::string line;
@@ -173,7 +173,7 @@ private:
         r_.bonds.push_back({static_cast<int>(a - 1), static_cast<int>(b - 1), order});
     }
 
-    ImportHandle& h_;
+    ReadContext& h_;
     StructureRecord& r_;
     NameBuffer& name_;
     long long lineNumber_ = 0;
@@ -199,7 +199,7 @@ int mol2Element(std::string_view type) noexcept {
     return z <= 104 ? z : 0;
 }
 
-int readMol2(ImportHandle& handle, NameBuffer& name, std::string& message) {
+int readMol2(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
     try {
         Mol2Reader reader(handle, name);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 
 namespace qx {
 
@@ -16,6 +16,6 @@ int mol2Element(std::string_view type) noexcept;
 
 // 0 a molecule read, -999 no further "@<TRIPOS>MOLECULE", -1 the file ends inside the atom or
 // bond block, 2 storage not obtainable.
-int readMol2(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readMol2(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

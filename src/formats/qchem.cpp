@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "formats/xyz_zmatrix.hpp"
 #include "text/input_lines.hpp"
 #include "text/keyword_matcher.hpp"
@@ -52,13 +52,13 @@ bool begins(std::string_view line, std::string_view name, std::size_t n) noexcep
 }
 bool isEnd(std::string_view line) noexcept { return begins(line, "$end", 4); }
 
-bool nextLine(ImportHandle& h, std::string& line, bool* metEnd = nullptr) {
+bool nextLine(ReadContext& h, std::string& line, bool* metEnd = nullptr) {
     return readLineCut(line, kLineSize, h.stream, metEnd);
 }
 
 // Keeps the line that begins the next job, unless reading it met the end of the input: the
 // next call would find the end-of-file indicator set and drop it anyway.
-void keepForNextJob(ImportHandle& h, std::string& line, bool metEnd) {
+void keepForNextJob(ReadContext& h, std::string& line, bool metEnd) {
     if (!line.empty() && !metEnd) h.pendingLine = std::move(line);
 }
 
@@ -81,14 +81,14 @@ int scanTwoIntegers(std::string_view text, int& first, int& second) noexcept {
     return 2;
 }
 
-void readComment(ImportHandle& h, std::string& line) {
+void readComment(ReadContext& h, std::string& line) {
     while (nextLine(h, line) && !isEnd(line)) {
         if (!isSpace(line[0])) appendComment(h.record, " ");
         appendComment(h.record, line);
     }
 }
 
-int readMolecule(ImportHandle& h, std::string& line, std::string& message) {
+int readMolecule(ReadContext& h, std::string& line, std::string& message) {
     QchemMemory& mem = memory();
     StructureRecord& r = h.record;
     ZMatrix zm;
@@ -178,7 +178,7 @@ int readMolecule(ImportHandle& h, std::string& line, std::string& message) {
     return kReadOk;
 }
 
-int readRem(ImportHandle& h, std::string& line, std::string& message) {
+int readRem(ReadContext& h, std::string& line, std::string& message) {
     QchemMemory& mem = memory();
     StructureRecord& r = h.record;
     std::string keywords;
@@ -246,7 +246,7 @@ int readRem(ImportHandle& h, std::string& line, std::string& message) {
     return kReadOk;
 }
 
-void readXcFunctional(ImportHandle& h, std::string& line) {
+void readXcFunctional(ReadContext& h, std::string& line) {
     std::string text = " XCFUNC=";
     const auto append = [&text](std::string_view piece) { appendBounded(text, piece, kXcTextLimit); };
     bool correlation = false;
@@ -277,7 +277,7 @@ void readXcFunctional(ImportHandle& h, std::string& line) {
 
 // After a failure: the rest of the failed job is no job of its own, so reading goes on at the
 // next "@@@" (from line, the last line the job read), as if the job had ended normally.
-void skipRestOfJob(ImportHandle& h, std::string& line) {
+void skipRestOfJob(ReadContext& h, std::string& line) {
     for (;;) {
         if (begins(line, "@@@", 3)) {
             bool metEnd = false;
@@ -290,7 +290,7 @@ void skipRestOfJob(ImportHandle& h, std::string& line) {
 
 }  // namespace
 
-int readQchemInput(ImportHandle& h, NameBuffer& /*name*/, std::string& message) {
+int readQchemInput(ReadContext& h, NameBuffer& /*name*/, std::string& message) {
     std::string line;
     bool metEnd = false;
     if (!h.pendingLine.empty()) {

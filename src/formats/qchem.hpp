@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 
 namespace qx {
 
@@ -14,7 +14,7 @@ namespace qx {
 //
 // The geometry that READ reuses is kept module-wide, not per file: a READ in the first job of
 // a file takes the last geometry of the file read before it.
-int readQchemInput(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readQchemInput(ReadContext& handle, NameBuffer& name, std::string& message);
 
 // Forgets the kept geometry, as after loading the module (for tests).
 void resetQchemMemory();

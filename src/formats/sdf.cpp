@@ -3,7 +3,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
 #include "structure/log.hpp"
 
@@ -37,7 +37,7 @@ bool isColumnInteger(std::string_view field) noexcept {
 
 class SdfReader {
 public:
-    SdfReader(ImportHandle& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
+    SdfReader(ReadContext& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
 
     int read() {
         std::string line;
@@ -324,7 +324,7 @@ private:
         return kReadOk;
     }
 
-    ImportHandle& h_;
+    ReadContext& h_;
     StructureRecord& r_;
     NameBuffer& name_;
     long long lineNumber_ = 0;
@@ -338,7 +338,7 @@ private:
 
 }  // namespace
 
-int readSdf(ImportHandle& handle, NameBuffer& name, std::string& message) {
+int readSdf(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
     try {
         SdfReader reader(handle, name);

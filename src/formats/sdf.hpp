@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 
 namespace qx {
 
 // 0 a molecule read, -999 no further molecule, 2 storage not obtainable (with the storage
 // message).
-int readSdf(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readSdf(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

@@ -1,6 +1,6 @@
 #include "formats/xyz_zmatrix.hpp"
 
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -96,7 +96,7 @@ int classifyCoordinateLine(ZMatrix& zm, std::string& line) {
     return kSkippedLine;
 }
 
-int readCartesian(ImportHandle& handle, NameBuffer& name, std::string& /*message*/) {
+int readCartesian(ReadContext& handle, NameBuffer& name, std::string& /*message*/) {
     std::string line;
     if (!handle.pendingLine.empty()) {
         line.swap(handle.pendingLine);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 #include "geometry/zmatrix.hpp"
 
 namespace qx {
@@ -21,6 +21,6 @@ constexpr int kSkippedLine = -1;  // comment, blank or header line; a Z-matrix l
 int classifyCoordinateLine(ZMatrix& zm, std::string& line);
 
 // Types 6 (xyz) and 7 (zmt). Never fails on content; -999 when no line is left.
-int readCartesian(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

@@ -38,11 +38,11 @@ QX_EXPORT int QX_CALL GenericRead(void* handle, char* outBuf, int outSize, char*
     try {
         return qx::genericRead(h, outBuf, outSize, nameBuf, nameLen);
     } catch (const std::bad_alloc&) {
-        if (h != nullptr) h->phase = 0;
+        if (h != nullptr) h->phase = qx::Phase::kParse;
         qx::writeMessage(outBuf, outSize, " Couldn't allocate space for atom lists\n");
         return -1;
     } catch (...) {
-        if (h != nullptr) h->phase = 0;
+        if (h != nullptr) h->phase = qx::Phase::kParse;
         qx::writeMessage(outBuf, outSize, " Internal error in QxExt\n");
         return -1;
     }

@@ -1,11 +1,17 @@
 #include "plugin/protocol.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "emit/mol2_emitter.hpp"
+#include "emit/native_emitter.hpp"
+#include "emit/sdf_emitter.hpp"
 #include "formats/format_table.hpp"
+#include "formats/registry.hpp"
 #include "plugin/result_codes.hpp"
 #include "text/numbers.hpp"
 
@@ -18,7 +24,7 @@ OpenMode splitMode(int mode) noexcept {
 int genericKnownExtensions(int index, const char** extension, const char** description) noexcept {
     if (index < 0 || index >= formatRowCount()) return 0;
     const FormatEntry& row = kFormatTable[static_cast<std::size_t>(index)];
-    if (extension != nullptr) *extension = row.extension;
+    if (extension != nullptr) *extension = row.extension.data();
     if (description != nullptr) *description = formatDescription(row.type).data();
     return 1;
 }
@@ -37,16 +43,12 @@ ImportHandle* openHandle(const char* path, OpenMode mode) {
         if (mode.formatType == 0) return nullptr;
     }
     auto handle = std::make_unique<ImportHandle>();
-    handle->file = std::fopen(path, "rb");
-    if (handle->file == nullptr) return nullptr;
-    handle->stream = InputStream(handle->file);
-    handle->structureCount = 0;
-    handle->phase = 0;
+    handle->input.file = std::fopen(path, "rb");
+    if (handle->input.file == nullptr) return nullptr;
+    handle->input.stream = InputStream(handle->input.file);
+    handle->input.openOption = mode.openOption;
     handle->formatType = mode.formatType;
     handle->outputStyle = mode.outputStyle;
-    handle->openOption = mode.openOption;
-    handle->pendingLine.clear();
-    resetStructure(*handle);
     return handle.release();
 }
 
@@ -54,17 +56,17 @@ ImportHandle* openHandle(const char* path, OpenMode mode) {
 // an archive (a file the host named), else Molecule%2d or M%04d as the buffer allows.
 void writeDefaultName(const ImportHandle& handle, NameBuffer& name) {
     const std::string_view given = name.view();
-    const bool keep = handle.structureCount == 1 && handle.formatType == 12 && !given.empty() &&
+    const bool keep = handle.input.structureCount == 1 && handle.formatType == 12 && !given.empty() &&
                       (isAlpha(given[0]) || isDigit(given[0]) || given[0] == '(' || given[0] == '[');
     if (keep) return;
     std::string text;
     if (name.capacity > 10) {
         text = "Molecule";
-        putInt(text, handle.structureCount, 2);
+        putInt(text, handle.input.structureCount, 2);
     } else if (name.capacity > 5) {
         text = "M";
         std::string digits;
-        putInt(digits, handle.structureCount);
+        putInt(digits, handle.input.structureCount);
         if (digits.size() < 4) text.append(4 - digits.size(), '0');
         text.append(digits);
     } else {
@@ -87,6 +89,49 @@ void writeMessage(char* outBuf, int outSize, std::string_view text) noexcept {
     outBuf[n] = '\0';
 }
 
+namespace {
+
+// Empties the record and puts the emitter back to its start, for the next structure.
+void beginStructure(ImportHandle& h) {
+    h.input.record.clear();
+    h.cursor.reset();
+}
+
+// The file's own text, chunk by chunk.
+int passThrough(ImportHandle& h, const FormatDescriptor& format, OutputBuffer& out, NameBuffer& name) {
+    const ListChunk chunk = format.passThrough(h.input, h.phase == Phase::kParse, out, name);
+    h.phase = chunk.length == 0 || chunk.complete ? Phase::kComplete : Phase::kEmit;
+    return chunk.length;
+}
+
+// Reads the next structure into the record. Nothing when there is one, else GenericRead's
+// answer, with its message in the buffer.
+std::optional<int> readStructure(ImportHandle& h, const FormatDescriptor& format, NameBuffer& name, char* outBuf,
+                                 int outSize) {
+    std::string message;
+    const int result = format.reader(h.input, name, message);
+    if (result == kReadOk) return std::nullopt;
+    if (result == kNoMoreStructures) {
+        if (h.input.structureCount > 1) return 0;
+        writeMessage(outBuf, outSize, cat(" No structures found in '", format.description, "' file\n"));
+        return -1;
+    }
+    if (message.size() > static_cast<std::size_t>(kMessageLimit)) message.resize(static_cast<std::size_t>(kMessageLimit));
+    writeMessage(outBuf, outSize,
+                 message.empty() ? cat(" Problem [", result, "] reading ", format.description, " format")
+                                 : cat(" Problem [", result, "] reading ", format.description, " format: ", message));
+    return -1;
+}
+
+}  // namespace
+
+EmitterFunction emitterFor(int outputStyle) noexcept {
+    // Style 0 (and any unknown style) is native text; 1 mol2; 2 SDF.
+    constexpr std::array<EmitterFunction, 3> kEmitters = {&emitNative, &emitMol2, &emitSdf};
+    if (outputStyle == 1 || outputStyle == 2) return kEmitters[static_cast<std::size_t>(outputStyle)];
+    return kEmitters[0];
+}
+
 int genericRead(ImportHandle* handle, char* outBuf, int outSize, char* nameBuf, int nameLen) {
     if (handle == nullptr) return 0;
     if (outBuf == nullptr) return -1;
@@ -96,65 +141,37 @@ int genericRead(ImportHandle* handle, char* outBuf, int outSize, char* nameBuf, 
     }
     ImportHandle& h = *handle;
     NameBuffer name{nameBuf, nameLen};
-    if (h.phase == 2) {
-        h.phase = 0;
+    if (h.phase == Phase::kComplete) {
+        h.phase = Phase::kParse;
         return 0;
     }
-    if (h.phase == 0) {
-        ++h.structureCount;
+    if (h.phase == Phase::kParse) {
+        ++h.input.structureCount;
         writeDefaultName(h, name);
-        resetStructure(h);
+        beginStructure(h);
     }
     outBuf[0] = '\0';
     OutputBuffer out{outBuf, outSize, 0};
-
-    if (h.formatType == 1) {
-        if (ListFunction list = listReader(); list != nullptr) {
-            const int result = list(h, out, name);
-            if (result == 0) h.phase = 2;
-            return result;
-        }
-    }
-
-    if (h.phase == 0) {
-        std::string message;
-        const std::string_view description = formatDescription(h.formatType);
-        const ReaderFunction reader = readerFor(h.formatType);
-        if (reader == nullptr) {
-            writeMessage(outBuf, outSize, cat(" Bad input type ", h.formatType, " (", description, ") in QxExt"));
-            return -1;
-        }
-        const int result = reader(h, name, message);
-        if (result == kNoMoreStructures) {
-            if (h.structureCount > 1) return 0;
-            writeMessage(outBuf, outSize, cat(" No structures found in '", description, "' file\n"));
-            return -1;
-        }
-        if (result != kReadOk) {
-            if (message.size() > static_cast<std::size_t>(kMessageLimit)) message.resize(static_cast<std::size_t>(kMessageLimit));
-            writeMessage(outBuf, outSize,
-                         message.empty() ? cat(" Problem [", result, "] reading ", description, " format")
-                                         : cat(" Problem [", result, "] reading ", description, " format: ", message));
-            return -1;
-        }
-        h.phase = 1;
-    }
-
-    const EmitterFunction emit = emitterFor(h.outputStyle);
-    const int result = emit != nullptr ? emit(h, out, name) : 1;
-    if (result != 0) {
-        writeMessage(outBuf, outSize, cat(" Problem [", result, "] converting file"));
+    const FormatDescriptor* format = findFormat(h.formatType);
+    if (format == nullptr) {
+        writeMessage(outBuf, outSize, cat(" Bad input type ", h.formatType, " (", formatDescription(h.formatType), ") in QxExt"));
         return -1;
     }
+    if (format->passThrough != nullptr) return passThrough(h, *format, out, name);
+
+    if (h.phase == Phase::kParse) {
+        if (const std::optional<int> answer = readStructure(h, *format, name, outBuf, outSize)) return *answer;
+        h.phase = Phase::kEmit;
+    }
+    const EmitStatus status = emitterFor(h.outputStyle)(h.input.record, h.cursor, out, name);
     const int n = out.length;
-    if (n == 0) h.phase = 2;
+    if (status == EmitStatus::kDone || n == 0) h.phase = Phase::kComplete;
     return n;
 }
 
 void genericClose(ImportHandle* handle) noexcept {
     if (handle == nullptr) return;
-    resetStructure(*handle);
-    if (handle->file != nullptr && handle->file != stdin) std::fclose(handle->file);
+    if (handle->input.file != nullptr && handle->input.file != stdin) std::fclose(handle->input.file);
     delete handle;
 }
 

@@ -29,12 +29,7 @@ void genericClose(ImportHandle* handle) noexcept;
 // Writes text into the host's buffer, cut to fit outSize bytes with its NUL.
 void writeMessage(char* outBuf, int outSize, std::string_view text) noexcept;
 
-// The reader of a FormatType, or null when none serves it (the types 2..13).
-ReaderFunction readerFor(int formatType) noexcept;
-// The type-1 list pass-through, which writes its own text (null until it exists).
-using ListFunction = int (*)(ImportHandle& handle, OutputBuffer& out, NameBuffer& name);
-ListFunction listReader() noexcept;
-// The emitter of an output style, or null when it is not available.
+// The emitter of an output style: 1 mol2, 2 SDF, any other native text.
 EmitterFunction emitterFor(int outputStyle) noexcept;
 
 }  // namespace qx

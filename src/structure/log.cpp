@@ -27,8 +27,6 @@ int logMessage(std::string_view text) {
     return cut ? -static_cast<int>(n) : static_cast<int>(n);
 }
 
-LogCallback logCallback() noexcept { return gLogCallback; }
-
 LogCallback setLogCallback(LogCallback callback) noexcept {
     const LogCallback old = gLogCallback;
     gLogCallback = callback;

@@ -17,7 +17,6 @@ int logMessage(std::string_view text);
 
 // The sink's slot. It holds writeStandardError from load time on; tests swap it to capture
 // messages and must put back what they found.
-LogCallback logCallback() noexcept;
 LogCallback setLogCallback(LogCallback callback) noexcept;
 
 }  // namespace qx

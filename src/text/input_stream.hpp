@@ -26,7 +26,6 @@ public:
     InputStream(InputStream&&) noexcept = default;
     InputStream& operator=(InputStream&&) noexcept = default;
 
-    [[nodiscard]] bool isOpen() const noexcept { return file_ != nullptr || memory_; }
 
     int get() {
         if (pos_ == end_ && !refill()) return kEnd;

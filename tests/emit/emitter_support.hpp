@@ -21,19 +21,18 @@ struct Emitted {
 // checks that no chunk reaches past its buffer.
 inline Emitted emitChunks(qx::EmitterFunction emit, const qx::StructureRecord& record, const std::string& name,
                           int outSize) {
-    qx::ImportHandle h;
-    h.record = record;
-    h.phase = 1;
+    qx::EmitCursor cursor;
+    bool done = false;
     std::string nameText = name;
     std::vector<char> nameBuf(nameText.begin(), nameText.end());
     nameBuf.push_back('\0');
     const qx::NameBuffer nb{nameBuf.data(), static_cast<int>(nameBuf.size())};
     Emitted e;
     std::vector<char> buffer(static_cast<std::size_t>(outSize) + 16, '\x7f');
-    for (int call = 0; call < 1000000 && h.phase == 1; ++call) {
+    for (int call = 0; call < 1000000 && !done; ++call) {
         buffer[0] = '\0';
         qx::OutputBuffer out{buffer.data(), outSize, 0};
-        EXPECT_EQ(emit(h, out, nb), 0);
+        done = emit(record, cursor, out, nb) == qx::EmitStatus::kDone;
         EXPECT_LT(out.length, outSize);
         for (std::size_t i = static_cast<std::size_t>(outSize); i < buffer.size(); ++i) {
             if (buffer[i] != '\x7f') {
@@ -44,7 +43,7 @@ inline Emitted emitChunks(qx::EmitterFunction emit, const qx::StructureRecord& r
         e.chunks.emplace_back(buffer.data(), static_cast<std::size_t>(out.length));
         e.text += e.chunks.back();
     }
-    EXPECT_EQ(h.phase, 2);
+    EXPECT_TRUE(done);
     return e;
 }
 

@@ -7,20 +7,26 @@
 namespace qx {
 namespace {
 
+// A record and the emitter's place in its text.
+struct Emitting {
+    StructureRecord record;
+    EmitCursor cursor;
+    bool done = false;
+};
+
 // Runs the emitter as GenericRead does until the structure is complete; returns the chunks.
-std::vector<std::string> emitChunks(ImportHandle& h, std::string_view title, int outSize) {
-    h.phase = 1;
-    h.emitStage = 0;
-    h.emitIndex = 0;
+std::vector<std::string> emitChunks(Emitting& h, std::string_view title, int outSize) {
+    h.cursor.reset();
+    h.done = false;
     std::string nameText(title);
     nameText.push_back('\0');
     NameBuffer name{nameText.data(), static_cast<int>(nameText.size())};
     std::vector<std::string> chunks;
     std::vector<char> buf(static_cast<std::size_t>(outSize) + 16, '\x7f');
-    for (int guard = 0; h.phase == 1 && guard < 1000000; ++guard) {
+    for (int guard = 0; !h.done && guard < 1000000; ++guard) {
         buf[0] = '\0';
         OutputBuffer out{buf.data(), outSize, 0};
-        EXPECT_EQ(emitNative(h, out, name), 0);
+        h.done = emitNative(h.record, h.cursor, out, name) == EmitStatus::kDone;
         EXPECT_LT(out.length, outSize);
         EXPECT_EQ(buf[static_cast<std::size_t>(outSize)], '\x7f');
         chunks.emplace_back(buf.data(), static_cast<std::size_t>(out.length));
@@ -28,13 +34,13 @@ std::vector<std::string> emitChunks(ImportHandle& h, std::string_view title, int
     return chunks;
 }
 
-std::string emitAll(ImportHandle& h, std::string_view title, int outSize = 65536) {
+std::string emitAll(Emitting& h, std::string_view title, int outSize = 65536) {
     std::string s;
     for (const auto& c : emitChunks(h, title, outSize)) s += c;
     return s;
 }
 
-void water(ImportHandle& h) {
+void water(Emitting& h) {
     addAtom(h.record, 8, 0, 0, 0.117, "O");
     addAtom(h.record, 1, 0, 0.757, -0.467, "H");
     addAtom(h.record, 1, 0, -0.757, -0.467, "H");
@@ -61,17 +67,17 @@ constexpr std::string_view kWaterText =
     "ENDCOMMENTS\n";
 
 TEST(NativeEmitter, WaterWorkedExample) {
-    ImportHandle h;
+    Emitting h;
     water(h);
     const auto chunks = emitChunks(h, "water", 8192);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0], kWaterText);
-    EXPECT_EQ(h.phase, 2);
-    EXPECT_EQ(h.emitStage, 12);
+    EXPECT_TRUE(h.done);
+    EXPECT_EQ(h.cursor.stage, 12);
 }
 
 TEST(NativeEmitter, ConnectivityBlock) {
-    ImportHandle h;
+    Emitting h;
     water(h);
     h.record.bonds = {{0, 1, 1}, {0, 2, 1}};
     const std::string text = emitAll(h, "water");
@@ -82,7 +88,7 @@ TEST(NativeEmitter, ConnectivityBlock) {
 
 TEST(NativeEmitter, CountLinesTwelveToALine) {
     for (const int atoms : {24, 25}) {
-        ImportHandle h;
+        Emitting h;
         for (int i = 0; i < atoms; ++i) h.record.atomicNumbers.push_back(6), h.record.coordinates.push_back({0, 0, 0});
         h.record.bonds = {{0, 1, 2}};
         const std::string text = emitAll(h, "chain");
@@ -97,7 +103,7 @@ TEST(NativeEmitter, CountLinesTwelveToALine) {
 }
 
 TEST(NativeEmitter, TitlesKeywordsAndNotesFolding) {
-    ImportHandle h;
+    Emitting h;
     addAtom(h.record, 6, 0, 0, 0, "C");
     h.record.setKeywords(" OPT FREQ");
     appendComment(h.record, "a\n  b\nc\n\n\n");
@@ -109,7 +115,7 @@ TEST(NativeEmitter, TitlesKeywordsAndNotesFolding) {
 }
 
 TEST(NativeEmitter, UnitCellCellDefinitionsAndArchive) {
-    ImportHandle h;
+    Emitting h;
     addAtom(h.record, 6, 0, 0, 0, "C");
     UnitCell cell;
     cell.axisA = {5.0, 0, 0};
@@ -144,7 +150,7 @@ TEST(NativeEmitter, UnitCellCellDefinitionsAndArchive) {
 }
 
 // Everything the emitter can write, with texts far longer than a piece.
-void everything(ImportHandle& h, int atoms) {
+void everything(Emitting& h, int atoms) {
     for (int i = 0; i < atoms; ++i) addAtom(h.record, 1 + i % 90, i * 0.5, -i * 0.25, i * 1e-3, i % 3 ? "" : "Lbl");
     for (int i = 0; i + 1 < atoms; ++i) h.record.bonds.push_back({i, i + 1, 1 + i % 5});
     h.record.setKeywords(std::string(700, 'k'));
@@ -166,7 +172,7 @@ void everything(ImportHandle& h, int atoms) {
 }
 
 TEST(NativeEmitter, ChunksConcatenateToTheOneChunkTextForEveryBufferSize) {
-    ImportHandle h;
+    Emitting h;
     everything(h, 40);
     const std::string whole = emitAll(h, "everything", 1 << 20);
     ASSERT_GT(whole.size(), 10000u);
@@ -183,7 +189,7 @@ TEST(NativeEmitter, ChunksConcatenateToTheOneChunkTextForEveryBufferSize) {
 
 TEST(NativeEmitter, StructureEndingAtTheReserveCompletesWithAnEmptyChunk) {
     // Find a buffer size at which the last line fills the chunk: the next call adds nothing.
-    ImportHandle h;
+    Emitting h;
     water(h);
     const std::size_t total = kWaterText.size();
     const int size = static_cast<int>(total) + 255;  // the closing line leaves 255 bytes: less than the reserve

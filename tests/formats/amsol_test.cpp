@@ -22,7 +22,7 @@ struct AmsolRead {
 
 // One call of the reader on text, as the read protocol makes it for the first structure.
 AmsolRead readText(std::string_view text) {
-    qx::ImportHandle h;
+    qx::ReadContext h;
     h.stream = qx::InputStream::fromText(text);
     h.structureCount = 1;
     std::array<char, 256> buffer{};

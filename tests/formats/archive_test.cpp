@@ -10,7 +10,7 @@
 
 namespace {
 
-using qx::ImportHandle;
+using qx::ReadContext;
 using qx::InputStream;
 using qx::NameBuffer;
 
@@ -30,15 +30,13 @@ std::string jobLine(std::string_view head, int charge, int multiplicity, std::st
 
 struct ArchiveRead {
     int result = 0;
-    ImportHandle handle;
+    ReadContext handle;
     std::string echo;
-    std::string message = "stale";
 };
 
 void read(ArchiveRead& r, std::string_view text) {
     InputStream in = InputStream::fromText(text);
-    NameBuffer name;
-    r.result = qx::readArchive(in, name, r.handle, &r.echo, &r.message);
+    r.result = qx::readArchive(in, r.handle.record, &r.echo);
 }
 
 TEST(ArchiveReader, MethodTokenCore) {
@@ -101,7 +99,6 @@ TEST(ArchiveReader, HeaderWithoutGeometry) {
     EXPECT_EQ(r.handle.record.multiplicity, 2);
     EXPECT_EQ(r.handle.record.atomCount(), 0);
     EXPECT_EQ(r.handle.record.comments, " from CVARCHIVE file: (units in Bohr)\n");
-    EXPECT_TRUE(r.message.empty());
 
     ArchiveRead blank;  // blank charge and multiplicity columns give 0, not the default 1
     read(blank, "t\nt\nshort\n");

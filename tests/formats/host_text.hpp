@@ -15,17 +15,15 @@
 namespace qxtest {
 
 inline std::string emitNativeText(const qx::StructureRecord& record, std::string_view name) {
-    qx::ImportHandle h;
-    h.record = record;
-    h.phase = 1;
+    qx::EmitCursor cursor;
     std::vector<char> nameBuffer(256, '\0');
     qx::NameBuffer nb{nameBuffer.data(), static_cast<int>(nameBuffer.size())};
     nb.set(name);
     std::vector<char> buffer(65536, '\0');
     std::string text;
-    while (h.phase == 1) {
+    for (bool done = false; !done;) {
         qx::OutputBuffer out{buffer.data(), static_cast<int>(buffer.size()), 0};
-        if (qx::emitNative(h, out, nb) != 0) break;
+        done = qx::emitNative(record, cursor, out, nb) == qx::EmitStatus::kDone;
         text.append(buffer.data(), static_cast<std::size_t>(out.length));
     }
     return text;

@@ -61,7 +61,7 @@ struct JobResult {
 
 // Reads the jobs of text one call after another, as GenericRead does.
 std::vector<JobResult> readJobs(const std::string& text, int calls) {
-    qx::ImportHandle h;
+    qx::ReadContext h;
     h.stream = qx::InputStream::fromText(text);
     std::vector<JobResult> out;
     for (int k = 0; k < calls; ++k) {

@@ -25,13 +25,13 @@ struct Job {
 // input. The kept geometry is not reset here: a test resets it where it begins.
 std::vector<Job> readJobs(std::string_view text) {
     std::vector<Job> jobs;
-    qx::ImportHandle h;
+    qx::ReadContext h;
     h.stream = qx::InputStream::fromText(text);
     std::array<char, 64> buffer{};
     qx::NameBuffer name{buffer.data(), static_cast<int>(buffer.size())};
     for (int call = 0; call < 100; ++call) {
         ++h.structureCount;
-        qx::resetStructure(h);
+        h.record.clear();
         Job job;
         job.result = qx::readQchemInput(h, name, job.message);
         if (job.result == qx::kNoMoreStructures) return jobs;

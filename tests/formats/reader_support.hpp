@@ -33,11 +33,11 @@ struct ReadOutcome {
 // and the default name "Molecule%2d" before each call, as the read protocol has it.
 inline ReadOutcome readStructures(qx::ReaderFunction reader, std::string_view text, int limit = 100000) {
     ReadOutcome o;
-    qx::ImportHandle h;
+    qx::ReadContext h;
     h.stream = qx::InputStream::fromText(text);
     for (int k = 0; k < limit; ++k) {
         ++h.structureCount;
-        qx::resetStructure(h);
+        h.record.clear();
         std::array<char, 256> name{};
         const std::string initial = "Molecule" + std::string(h.structureCount < 10 ? " " : "") + std::to_string(h.structureCount);
         std::snprintf(name.data(), name.size(), "%s", initial.c_str());

@@ -15,11 +15,11 @@ struct Read {
 };
 
 Read readText(std::string_view text) {
-    ImportHandle h;
+    ReadContext h;
     h.stream = InputStream::fromText(text);
     Read out;
     for (int i = 0; i < 100; ++i) {
-        resetStructure(h);
+        h.record.clear();
         char nameBuf[64] = "Molecule 1";
         NameBuffer name{nameBuf, sizeof nameBuf};
         std::string message;

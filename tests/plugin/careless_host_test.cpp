@@ -283,7 +283,7 @@ TEST_F(CarelessHost, NoHandleNoBuffersAndNegativeSizes) {
                     EXPECT_EQ(small.text(), "Internal Errror: buffer size (767) must be larger than 768") << what;
                 }
             }
-            EXPECT_EQ(h->structureCount, 0) << what;
+            EXPECT_EQ(h->input.structureCount, 0) << what;
             // No name buffer (null, or one of a negative length) reads as a buffer of no bytes.
             Host noName(1024, 0);
             noName.dropNameBuffer(64);

@@ -6,6 +6,7 @@
 
 #include "emit/sdf_emitter.hpp"
 #include "formats/format_table.hpp"
+#include "formats/registry.hpp"
 #include "plugin/protocol.hpp"
 #include "support/test_support.hpp"
 
@@ -67,7 +68,7 @@ TEST(GenericRead, ProtocolAnswers) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(genericRead(h, out, 767, name, sizeof name), -1);
     EXPECT_STREQ(out, "Internal Errror: buffer size (767) must be larger than 768");
-    EXPECT_EQ(h->structureCount, 0);
+    EXPECT_EQ(h->input.structureCount, 0);
     // Per structure: one or more chunks, then 0; at the end 0 for ever.
     const int expected[] = {1, 0, 1, 0, 0, 0, 0};
     for (const int e : expected) {
@@ -187,9 +188,8 @@ TEST(GenericRead, ChunkedOutputEqualsOneChunkForEveryFixtureAndBufferSize) {
         if (!entry.is_regular_file()) continue;
         const std::string path = entry.path().string();
         const int type = genericType(path.c_str());
-        if (type == 0 || readerFor(type) == nullptr) continue;
+        if (type == 0 || findFormat(type)->reader == nullptr) continue;
         for (const int style : {0, 1, 2}) {
-            if (style != 0 && emitterFor(style) == nullptr) continue;
             const int mode = style * 1000;
             const auto whole = readAll(path, mode, 1 << 22);
             for (int size = 768; size < 2400; size += (size < 1040 ? 1 : 97)) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "plugin/import_handle.hpp"
 #include "structure/structure_record.hpp"
 
 namespace qx {
@@ -12,26 +11,21 @@ std::vector<std::string> labelsOf(const StructureRecord& r) {
     return out;
 }
 
-TEST(StructureRecord, ResetEmptiesEverythingButTheHandlesOwnFields) {
-    ImportHandle h;
-    h.structureCount = 3;
-    h.phase = 1;
-    h.pendingLine = "3\n";
-    h.emitStage = 7;
-    h.emitIndex = 9;
-    addAtom(h.record, 6, 0, 0, 0, "C");
-    h.record.bonds.push_back({0, 0, 1});
-    appendComment(h.record, "note\n");
-    appendCellDefinition(h.record, "A=1");
-    h.record.charge = -1;
-    h.record.multiplicity = 3;
-    h.record.setKeywords("OPT");
-    h.record.archiveText.emplace("x");
-    h.record.unitCell = UnitCell{};
-    h.record.spaceGroupText.emplace("P1");
-    h.record.symmetryText.emplace("x,y,z");
-    resetStructure(h);
-    const StructureRecord& r = h.record;
+TEST(StructureRecord, ClearEmptiesEverything) {
+    StructureRecord record;
+    addAtom(record, 6, 0, 0, 0, "C");
+    record.bonds.push_back({0, 0, 1});
+    appendComment(record, "note\n");
+    appendCellDefinition(record, "A=1");
+    record.charge = -1;
+    record.multiplicity = 3;
+    record.setKeywords("OPT");
+    record.archiveText.emplace("x");
+    record.unitCell = UnitCell{};
+    record.spaceGroupText.emplace("P1");
+    record.symmetryText.emplace("x,y,z");
+    record.clear();
+    const StructureRecord& r = record;
     EXPECT_EQ(r.atomCount(), 0);
     EXPECT_EQ(r.bondCount(), 0);
     EXPECT_FALSE(r.hasLabels());
@@ -41,11 +35,6 @@ TEST(StructureRecord, ResetEmptiesEverythingButTheHandlesOwnFields) {
     EXPECT_EQ(r.multiplicity, 1);
     EXPECT_TRUE(r.keywords.empty());
     EXPECT_FALSE(r.archiveText || r.unitCell || r.spaceGroupText || r.symmetryText);
-    EXPECT_EQ(h.emitStage, 0);
-    EXPECT_EQ(h.emitIndex, 0);
-    EXPECT_EQ(h.structureCount, 3);
-    EXPECT_EQ(h.phase, 1);
-    EXPECT_EQ(h.pendingLine, "3\n");
 }
 
 TEST(AddAtom, LabelsFromTextOrElementAndMadeUnique) {

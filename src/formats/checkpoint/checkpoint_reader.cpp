@@ -13,7 +13,7 @@
 #include "formats/checkpoint/basis_loader.hpp"
 #include "formats/checkpoint/job_classifier.hpp"
 #include "platform/platform.hpp"
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "structure/log.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
@@ -605,7 +605,7 @@ int convertCheckpoint(InputStream& input, ArchiveOutput& output, std::int64_t in
     return writeArchive(data, output);
 }
 
-int readCheckpoint(ImportHandle& handle, NameBuffer& name, std::string& message) {
+int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& message) {
     message.clear();
     if (handle.stream.atEnd()) return kNoMoreStructures;
 
@@ -660,7 +660,8 @@ int readCheckpoint(ImportHandle& handle, NameBuffer& name, std::string& message)
     record.archiveText.emplace();
     record.archiveText->reserve(static_cast<std::size_t>(size > 0 ? size : 0) + 1024);
     InputStream archive(temporary);
-    rc = readArchive(archive, name, handle, &*record.archiveText, &message);
+    message.clear();
+    rc = readArchive(archive, record, &*record.archiveText);
     std::fclose(temporary);
     return rc;
 }

@@ -10,7 +10,7 @@
 
 #include "formats/checkpoint/archive_output.hpp"
 #include "formats/checkpoint/checkpoint_data.hpp"
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 #include "text/input_stream.hpp"
 
 namespace qx {
@@ -18,7 +18,7 @@ namespace qx {
 // The reader of format type 13. 0 (the archive reader's result) for a structure;
 // kNoMoreStructures when the stream is already at its end; 2 when no temporary file can be
 // made; 3 when the conversion fails (" Problem converting Checkpoint file, #%d\n").
-int readCheckpoint(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readCheckpoint(ReadContext& handle, NameBuffer& name, std::string& message);
 
 // Reads the whole checkpoint from input and writes its archive to output. 0, or the
 // conversion's code (messages go to the log sink). inputBytes, the size of the whole input when

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "geometry/space_groups.hpp"
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "structure/log.hpp"
 #include "text/numbers.hpp"
 #include "geometry/portable_math.hpp"
@@ -210,7 +210,7 @@ int elementFromLabel(std::string_view label) {
 std::string_view prefix(std::string_view text, std::size_t n) { return text.substr(0, text.size() < n ? text.size() : n); }
 
 struct CifReader {
-    ImportHandle& handle;
+    ReadContext& handle;
     NameBuffer& name;
     StructureRecord& record;
     CifTokenizer tokenizer;
@@ -243,7 +243,7 @@ struct CifReader {
     LabelIndex labels;
     BondIndex bondPlaces;
 
-    CifReader(ImportHandle& h, NameBuffer& n) : handle(h), name(n), record(h.record) {}
+    CifReader(ReadContext& h, NameBuffer& n) : handle(h), name(n), record(h.record) {}
 
     [[nodiscard]] int typeOfColumn(std::size_t i) const noexcept { return i < kMaxColumns ? columnTypes[i] : 0; }
 
@@ -569,7 +569,7 @@ int findAtomByLabel(const StructureRecord& record, std::string_view text) {
     return -1;
 }
 
-int readCif(ImportHandle& handle, NameBuffer& name, std::string& message) {
+int readCif(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
     appendComment(handle.record, "Imported from a CIF formated file\n");
     CifReader reader(handle, name);

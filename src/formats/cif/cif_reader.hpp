@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 #include "text/input_stream.hpp"
 #include "structure/structure_record.hpp"
 
@@ -49,6 +49,6 @@ void addBond(StructureRecord& record, int first, int second, int order);
 int findAtomByLabel(const StructureRecord& record, std::string_view text);
 
 // Type 4.
-int readCif(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readCif(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

@@ -5,7 +5,7 @@
 
 #include "formats/archive.hpp"
 #include "text/line_scan.hpp"
-#include "plugin/result_codes.hpp"
+#include "formats/read_context.hpp"
 #include "structure/log.hpp"
 #include "text/strings.hpp"
 
@@ -90,7 +90,7 @@ void readCellDefinitions(StructureRecord& r, SectionLines& lines, std::string& l
 }
 
 // The input section, from its first keyword line. Returns 0, or 2 with the storage message.
-int readInputSection(ImportHandle& h, NameBuffer& name, std::string& line, std::string& message) {
+int readInputSection(ReadContext& h, NameBuffer& name, std::string& line, std::string& message) {
     ConcatenatedState& s = state();
     StructureRecord& r = h.record;
     SectionLines lines{h.stream, 1};
@@ -171,7 +171,7 @@ int readInputSection(ImportHandle& h, NameBuffer& name, std::string& line, std::
 }
 
 // The property section. True when it gave the ORIG structure (open option 1 only).
-bool readPropertySection(ImportHandle& h, NameBuffer& name) {
+bool readPropertySection(ReadContext& h, NameBuffer& name) {
     ConcatenatedState& s = state();
     freePropertyList(s.propertyList);
     int counter = 0;
@@ -204,7 +204,7 @@ bool readPropertySection(ImportHandle& h, NameBuffer& name) {
 
 // The archive section: three header lines (the third begins with the atom count N), then records
 // up to ENDARCH; a GEOMETRY block gives N lines of "number x y z" in bohr.
-void readArchiveSection(ImportHandle& h, NameBuffer& name) {
+void readArchiveSection(ReadContext& h, NameBuffer& name) {
     ConcatenatedState& s = state();
     StructureRecord& r = h.record;
     InputStream& in = h.stream;
@@ -269,7 +269,7 @@ void resetConcatenatedState() noexcept {
     freePropertyList(s.propertyList);
 }
 
-int readConcatenated(ImportHandle& h, NameBuffer& name, std::string& message) {
+int readConcatenated(ReadContext& h, NameBuffer& name, std::string& message) {
     message.clear();
     ConcatenatedState& s = state();
     InputStream& in = h.stream;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/concatenated/property_parser.hpp"
-#include "plugin/import_handle.hpp"
+#include "formats/read_context.hpp"
 #include "structure/structure_record.hpp"
 
 namespace qx {
@@ -37,6 +37,6 @@ void resetConcatenatedState() noexcept;
 // Reader of format type 9: one structure per call. 0 read, kNoMoreStructures at the end of the
 // file, 2 when atom storage cannot be had (message "Couldn't allocate space for atom lists\n"
 // or "Couldn't reallocate space for atom lists\n"; the section state is then unchanged).
-int readConcatenated(ImportHandle& handle, NameBuffer& name, std::string& message);
+int readConcatenated(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

@@ -27,11 +27,10 @@ void convertAndRead(const std::string& text, const std::string& what) {
     // A written archive grows with its checkpoint, never with the counts it declares: each value
     // of the file takes at least two characters, and one primitive becomes about 100.
     EXPECT_LT(out.text().size(), 64 * text.size() + 65536) << what;
-    qx::ImportHandle handle;
-    qx::NameBuffer name;
+    qx::StructureRecord record;
     qx::InputStream archive = qx::InputStream::fromText(out.text());
     std::string echo;
-    EXPECT_EQ(qx::readArchive(archive, name, handle, &echo, nullptr), 0) << what;
+    EXPECT_EQ(qx::readArchive(archive, record, &echo), 0) << what;
     EXPECT_EQ(echo, out.text()) << what;
 }
 

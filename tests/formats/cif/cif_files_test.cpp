@@ -85,10 +85,10 @@ FileReading readFixture(const std::string& path) {
     for (int call = 0; call < 100; ++call) {
         char name[256] = "Molecule 1";
         qx::NameBuffer nb{name, 256};
-        qx::resetStructure(*h);
+        h->input.record.clear();
         std::string message;
-        if (qx::readCif(*h, nb, message) != qx::kReadOk) break;
-        r.records.push_back(h->record);
+        if (qx::readCif(h->input, nb, message) != qx::kReadOk) break;
+        r.records.push_back(h->input.record);
         r.names.emplace_back(nb.view());
     }
     std::fflush(stdout);
@@ -258,14 +258,13 @@ TEST(CifFiles, TruncatedFilesNeverBreakTheReader) {
     for (const std::string& f : files) {
         const std::string text = qxtest::readFile(qxtest::dataPath("cif/" + f));
         for (std::size_t n = 0; n <= text.size(); ++n) {
-            qx::ImportHandle h;
-            h.formatType = 4;
+            qx::ReadContext h;
             h.stream = qx::InputStream::fromText(std::string_view(text).substr(0, n));
             int calls = 0;
             for (; calls < 50; ++calls) {
                 char name[32] = "";
                 qx::NameBuffer nb{name, 32};
-                qx::resetStructure(h);
+                h.record.clear();
                 std::string message;
                 if (qx::readCif(h, nb, message) != qx::kReadOk) break;
                 const StructureRecord& s = h.record;

@@ -118,8 +118,7 @@ void captureLog(const char* text) { gLog->push_back(text); }
 
 Reading readText(std::string_view text, int nameLen = 256) {
     Reading r;
-    qx::ImportHandle h;
-    h.formatType = 4;
+    qx::ReadContext h;
     h.stream = qx::InputStream::fromText(text);
     gLog = &r.log;
     const qx::LogCallback kept = qx::setLogCallback(&captureLog);
@@ -129,7 +128,7 @@ Reading readText(std::string_view text, int nameLen = 256) {
         std::vector<char> name(static_cast<std::size_t>(nameLen), '\0');
         qx::NameBuffer nb{name.data(), nameLen};
         nb.set("Molecule 1");
-        qx::resetStructure(h);
+        h.record.clear();
         std::string message = "stale";
         const int result = qx::readCif(h, nb, message);
         ++r.calls;

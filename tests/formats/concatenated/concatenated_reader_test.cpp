@@ -60,12 +60,11 @@ struct Reading {
 
 Reading readStructures(std::string_view text, int option) {
     Reading r;
-    qx::ImportHandle h;
+    qx::ReadContext h;
     h.stream = qx::InputStream::fromText(text);
-    h.formatType = 9;
     h.openOption = option;
     for (int call = 0; call < 100; ++call) {
-        qx::resetStructure(h);
+        h.record.clear();
         std::vector<char> buffer(256, '\0');
         qx::NameBuffer name{buffer.data(), static_cast<int>(buffer.size())};
         name.set("Molecule 1");
@@ -218,7 +217,7 @@ TEST_F(ConcatenatedReaderTest, EmittedStructuresComeBackWhole) {
     std::vector<std::pair<StructureRecord, std::string>> originals;
     originals.emplace_back(formaldehyde(), "formaldehyde");
     {
-        qx::ImportHandle h;
+        qx::ReadContext h;
         h.stream = qx::InputStream::fromText("3\nwater\nO 0 0 0.117\nH 0 0.757 -0.467\nH 0 -0.757 -0.467\n");
         std::vector<char> buffer(256, '\0');
         qx::NameBuffer name{buffer.data(), 256};

@@ -1,4 +1,4 @@
-#include "plugin/import_handle.hpp"
+#include "text/name_buffer.hpp"
 
 #include <cstring>
 
@@ -23,13 +23,6 @@ void NameBuffer::set(std::string_view text) noexcept {
         if (data[i] == '\0') data[i] = ' ';
     }
     data[n] = '\0';
-}
-
-void resetStructure(ImportHandle& handle) {
-    handle.emitStage = 0;
-    handle.emitIndex = 0;
-    handle.record.clear();
-    handle.emitScratch.clear();
 }
 
 }  // namespace qx
