@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "formats/read_context.hpp"
-#include "text/input_lines.hpp"
+#include "text/line_reader.hpp"
 #include "text/keyword_matcher.hpp"
 #include "geometry/zmatrix.hpp"
 #include "text/strings.hpp"
@@ -12,8 +12,8 @@ namespace qx {
 
 namespace {
 
-constexpr int kFirstLineSize = 257;  // the keyword line: 255 characters
-constexpr int kLineSize = 256;       // every other line: 254 characters
+constexpr LinePolicy kKeywordLine = kCutLines.withLimit(255);
+constexpr LinePolicy kLines = kCutLines;  // every other line: 254 characters
 
 // An optimisation flag: an integer word as a whole ("1", "-1", "+0"). A word such as "2.5" is no
 // flag, so a line of bare coordinates is not misread as coordinates with flags.
@@ -85,7 +85,7 @@ void readKeywordLines(ReadContext& handle, std::string& line) {
             keywords.push_back(' ');
             appendKeywords(keywords, rest);
         }
-        if (!readLineCut(line, kLineSize, handle.stream)) {
+        if (!readLine(handle.stream, line, kLines)) {
             line.clear();
             break;  // a "+" on the last line continues into nothing
         }
@@ -105,7 +105,7 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureRecord& r = handle.record;
     ZMatrix zm;
     std::string line;
-    if (!readLineCut(line, kFirstLineSize, handle.stream)) return kNoMoreStructures;
+    if (!readLine(handle.stream, line, kKeywordLine)) return kNoMoreStructures;
     readKeywordLines(handle, line);
 
     appendComment(r, " from AMSOL file:");
@@ -117,7 +117,7 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
     }
     appendComment(r, "\n");
 
-    if (readLineCut(line, kLineSize, handle.stream)) {
+    if (readLine(handle.stream, line, kLines)) {
         if (const std::string_view text = trimField(line); !named && !text.empty()) name.set(text);
         appendComment(r, line);
     }
@@ -125,7 +125,7 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
     // Geometry: label, value and flag three times, and for internal coordinates the three
     // reference atoms.
     for (;;) {
-        if (!readLineCut(line, kLineSize, handle.stream)) {
+        if (!readLine(handle.stream, line, kLines)) {
             line.clear();
             break;
         }
@@ -152,7 +152,7 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
                     appendComment(r, "section ($$)\n");
                 }
             }
-            if (!readLineCut(line, kLineSize, handle.stream)) break;
+            if (!readLine(handle.stream, line, kLines)) break;
         }
     }
     return kReadOk;

@@ -2,6 +2,7 @@
 
 #include "formats/read_context.hpp"
 #include "geometry/zmatrix.hpp"
+#include "text/line_reader.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -12,19 +13,10 @@ namespace {
 constexpr std::size_t kTokenLimit = 31;  // tokens live in 32-character fields
 constexpr std::size_t kMethodWidth = 8;  // the job line's method column
 
-// One header line as the stream holds it: at most 255 characters, its line end (LF, or CR LF)
-// kept untouched. False at the end of the input when nothing was read.
-bool readRawLine(std::string& line, InputStream& in) {
-    line.clear();
-    constexpr std::size_t kLimit = 255;
-    while (line.size() < kLimit) {
-        const int c = in.get();
-        if (c == InputStream::kEnd) return !line.empty();
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') break;
-    }
-    return true;
-}
+// Header lines as the stream holds them: at most 255 characters, the line end (LF, or CR LF)
+// kept untouched. The atom lines that follow come as input pieces.
+constexpr LinePolicy kHeaderLines = kRawPieces;
+constexpr LinePolicy kLines = kInputPieces;
 
 void appendEcho(std::string* echo, std::string_view text) {
     if (echo != nullptr) echo->append(text);
@@ -51,7 +43,7 @@ void appendKeywords(StructureRecord& record, std::string_view text) {
 // consumed with it.
 void readAtomBlock(InputStream& in, std::string& line, std::string* echo, ZMatrix& zm) {
     for (;;) {
-        if (!readInputLine(line, 256, in)) line.clear();
+        if (!readLine(in, line, kLines)) line.clear();
         appendEcho(echo, line);
         if (line.empty() || line[0] == '\n' || isAlpha(line[0])) return;
         const auto w = splitWords<4>(line);
@@ -92,13 +84,13 @@ int readArchive(InputStream& in, StructureRecord& record, std::string* echoBuffe
     if (echoBuffer != nullptr) echoBuffer->clear();
 
     std::string line;
-    if (!readRawLine(line, in)) return kNoMoreStructures;
+    if (!readLine(in, line, kHeaderLines)) return kNoMoreStructures;
     if (!line.empty() && line[0] == ':') appendEcho(echoBuffer, " ");
     appendEcho(echoBuffer, line);
-    if (!readRawLine(line, in)) return kNoMoreStructures;
+    if (!readLine(in, line, kHeaderLines)) return kNoMoreStructures;
     appendEcho(echoBuffer, line);
     std::string jobLine;
-    if (!readRawLine(jobLine, in)) return kNoMoreStructures;
+    if (!readLine(in, jobLine, kHeaderLines)) return kNoMoreStructures;
     appendEcho(echoBuffer, jobLine);
 
     appendKeywords(record, isOptimisation(jobLine) ? " OPT " : " SOPT ");
@@ -123,7 +115,7 @@ int readArchive(InputStream& in, StructureRecord& record, std::string* echoBuffe
 
     ZMatrix zm;
     zm.internalCoordinates = 0;
-    while (readInputLine(line, 256, in)) {
+    while (readLine(in, line, kLines)) {
         appendEcho(echoBuffer, line);
         if (line.starts_with("GEOMETRY") && !line.starts_with("GEOMETRY2")) readAtomBlock(in, line, echoBuffer, zm);
     }

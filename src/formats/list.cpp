@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/line_scan.hpp"
+#include "text/line_reader.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -12,12 +12,12 @@ namespace {
 
 // Lines are taken as the file has them, at most 255 characters at a time: a longer line
 // arrives in pieces, and each piece counts as a line.
-constexpr int kRawLineSize = 256;
+constexpr LinePolicy kLines = kRawPieces;
 
 // Only the first 8 characters of "BEGINCORVANE" are compared.
 constexpr std::string_view kMarker = "BEGINCOR";
 
-bool isMarker(std::string_view line) noexcept { return hostfile::startsWith(line, kMarker); }
+bool isMarker(std::string_view line) noexcept { return startsWith(line, kMarker); }
 
 bool isBlank(std::string_view line) noexcept { return trim(line).empty(); }
 
@@ -38,7 +38,7 @@ void takeName(std::string_view marker, NameBuffer& name) {
 // Returns true when the structure ends with this chunk.
 bool keepForNextChunk(ReadContext& h, std::string_view rest) {
     h.pendingLine.assign(rest);
-    if (h.pendingLine.empty() && !hostfile::readRawLine(h.pendingLine, kRawLineSize, h.stream)) return false;
+    if (h.pendingLine.empty() && !readLine(h.stream, h.pendingLine, kLines)) return false;
     return isMarker(h.pendingLine);
 }
 
@@ -52,7 +52,7 @@ ListChunk readListChunk(ReadContext& h, bool starting, OutputBuffer& out, NameBu
             h.pendingLine.clear();
         } else {
             do {
-                if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return {};
+                if (!readLine(h.stream, line, kLines)) return {};
             } while (isBlank(line));
         }
         if (!isMarker(line)) {
@@ -65,12 +65,12 @@ ListChunk readListChunk(ReadContext& h, bool starting, OutputBuffer& out, NameBu
         // the host could not tell from the end of the list: it is passed over.
         do {
             takeName(line, name);
-            if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) return {};
+            if (!readLine(h.stream, line, kLines)) return {};
         } while (isMarker(line));
     } else if (!h.pendingLine.empty()) {
         line.swap(h.pendingLine);
         h.pendingLine.clear();
-    } else if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) {
+    } else if (!readLine(h.stream, line, kLines)) {
         return {0, true};
     }
 
@@ -95,7 +95,7 @@ ListChunk readListChunk(ReadContext& h, bool starting, OutputBuffer& out, NameBu
                 return {out.length, ends};
             }
         }
-        if (!hostfile::readRawLine(line, kRawLineSize, h.stream)) break;
+        if (!readLine(h.stream, line, kLines)) break;
     }
     if (out.length > 0) out.data[out.length] = '\0';
     return {out.length, complete};

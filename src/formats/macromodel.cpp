@@ -4,12 +4,14 @@
 
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
+#include "text/line_reader.hpp"
 #include "structure/log.hpp"
 
 namespace qx {
 
 namespace {
 
+constexpr LinePolicy kLines = kWholeLines;
 constexpr int kPairs = 6;
 
 // The element of an atom name: H... is hydrogen, otherwise the leading letters (at most 15)
@@ -49,7 +51,7 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
         std::string line;
         // Blank lines are no header: a file that ends with an empty line holds no further structure.
         do {
-            if (!readWholeLine(h.stream, line)) return kNoMoreStructures;
+            if (!readLine(h.stream, line, kLines)) return kNoMoreStructures;
         } while (trim(line).empty());
 
         long long n = 0;
@@ -69,10 +71,10 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
         // count never allocates more than the file holds.
         // The count is an int in the format; a larger one is held to that (the atom lines run out
         // long before).
-        if (n > 2147483647LL) n = 2147483647LL;
+        n = saturateToInt(n);
         const long long bondLimit = n > 0 ? 5 * n : 0;
         for (long long i = 0; i < n; ++i) {
-            if (!readWholeLine(h.stream, line)) return -1;
+            if (!readLine(h.stream, line, kLines)) return -1;
             // "%*d   %d %d ... (six pairs) %lf %lf %lf  %*s %*d %*f %*f %s %s"
             FieldScanner s(line);
             long long type = 0;
@@ -102,7 +104,7 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
                 if (static_cast<long long>(r.bonds.size()) >= bondLimit) continue;
                 const long long o = order[p];
                 r.bonds.push_back({static_cast<int>(i), static_cast<int>(k - 1),
-                                   o > 2147483647LL || o < -2147483647LL ? 0 : static_cast<int>(o)});
+                                   symmetricIntOrZero(o)});
             }
             r.atomicNumbers.push_back(atomName.empty() ? macroModelTypeElement(type) : nameElement(atomName));
             r.coordinates.push_back({x, y, z});

@@ -10,16 +10,16 @@
 #include "formats/read_context.hpp"
 #include "qxmin/qxmin.h"
 #include "structure/log.hpp"
+#include "text/line_reader.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
 
 namespace {
 
-constexpr int kLineSize = 256;
-// The first line is read as fgets into a 256-byte buffer does: at most 255 characters, the
-// line feed kept; nothing else ends it.
-constexpr int kFirstLineLimit = 255;
+constexpr LinePolicy kLines = kInputPieces;
+// The first line: at most 255 characters, the line feed kept; nothing else ends it.
+constexpr LinePolicy kFirstLine = kRawPieces;
 
 // An error from the atom lines when the file ends before the declared atoms are read.
 constexpr int kTruncatedAtoms = 7;
@@ -101,27 +101,16 @@ std::string fixed6(double value) {
 // The line source of one job: counts lines for diagnostics and knows when the input ended.
 class JobLines {
 public:
-    explicit JobLines(InputStream& in) : in_(in) {}
+    explicit JobLines(InputStream& in) : lines_(in, kLines) {}
 
-    bool first(std::string& line) {
-        line.clear();
-        int c = 0;
-        while (static_cast<int>(line.size()) < kFirstLineLimit && (c = in_.get()) != InputStream::kEnd) {
-            line.push_back(static_cast<char>(c));
-            if (c == '\n') break;
-        }
-        if (line.empty()) return false;
-        ++number_;
-        return true;
-    }
+    bool first(std::string& line) { return lines_.next(line, kFirstLine); }
 
     // False at the end of input; line is then empty and counts as blank.
     bool next(std::string& line) {
-        if (!readInputLine(line, kLineSize, in_)) {
+        if (!lines_.next(line)) {
             ended_ = true;
             return false;
         }
-        ++number_;
         return true;
     }
 
@@ -131,11 +120,10 @@ public:
     }
 
     [[nodiscard]] bool ended() const noexcept { return ended_; }
-    [[nodiscard]] long long number() const noexcept { return number_; }
+    [[nodiscard]] long long number() const noexcept { return lines_.number(); }
 
 private:
-    InputStream& in_;
-    long long number_ = 0;
+    LineReader lines_;
     bool ended_ = false;
 };
 
@@ -225,7 +213,7 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureRecord& r = handle.record;
     JobLines lines(handle.stream);
     std::string line;
-    line.reserve(kLineSize);
+    line.reserve(kLines.limit + 1);
 
     if (!lines.first(line)) return kNoMoreStructures;
     const int optionFlag = intField(line, 61, 1);

@@ -6,11 +6,14 @@
 
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
+#include "text/line_reader.hpp"
 #include "structure/log.hpp"
 
 namespace qx {
 
 namespace {
+
+constexpr LinePolicy kLines = kWholeLines;
 
 struct TypeElement {
     std::string_view type;
@@ -114,7 +117,7 @@ private:
             h_.pendingLine.clear();
             return true;
         }
-        if (!readWholeLine(h_.stream, line)) return false;
+        if (!readLine(h_.stream, line, kLines)) return false;
         ++lineNumber_;
         return true;
     }

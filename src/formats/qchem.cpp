@@ -5,7 +5,7 @@
 
 #include "formats/read_context.hpp"
 #include "formats/xyz_zmatrix.hpp"
-#include "text/input_lines.hpp"
+#include "text/line_reader.hpp"
 #include "text/keyword_matcher.hpp"
 #include "geometry/zmatrix.hpp"
 #include "text/strings.hpp"
@@ -14,7 +14,7 @@ namespace qx {
 
 namespace {
 
-constexpr int kLineSize = 2024;  // 2022 characters and the line end
+constexpr LinePolicy kLines = kCutLines.withLimit(2022);
 constexpr int kFailed = -1;
 
 // Storage of the tokens the blocks take apart; longer tokens are cut to these lengths.
@@ -53,7 +53,7 @@ bool begins(std::string_view line, std::string_view name, std::size_t n) noexcep
 bool isEnd(std::string_view line) noexcept { return begins(line, "$end", 4); }
 
 bool nextLine(ReadContext& h, std::string& line, bool* metEnd = nullptr) {
-    return readLineCut(line, kLineSize, h.stream, metEnd);
+    return readLine(h.stream, line, kLines, metEnd);
 }
 
 // Keeps the line that begins the next job, unless reading it met the end of the input: the

@@ -5,15 +5,14 @@
 
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
+#include "text/line_reader.hpp"
 #include "structure/log.hpp"
 
 namespace qx {
 
 namespace {
 
-bool startsWith(std::string_view line, std::string_view prefix) noexcept {
-    return line.substr(0, prefix.size()) == prefix;
-}
+constexpr LinePolicy kLines = kWholeLines;
 
 bool isRecordEnd(std::string_view line) noexcept { return startsWith(line, "$$$$"); }
 bool isCtabEnd(std::string_view line) noexcept { return startsWith(line, "M  END"); }
@@ -23,7 +22,7 @@ bool isCtabEnd(std::string_view line) noexcept { return startsWith(line, "M  END
 int bondCode(long long mdlType) noexcept {
     if (mdlType == 4) return 5;
     if (mdlType == 8) return 4;
-    return mdlType > 2147483647LL || mdlType < -2147483647LL ? 0 : static_cast<int>(mdlType);
+    return symmetricIntOrZero(mdlType);
 }
 
 // A fixed-column field holding exactly one number (blanks around it allowed).
@@ -89,7 +88,7 @@ public:
 
 private:
     bool next(std::string& line) {
-        if (!readWholeLine(h_.stream, line)) return false;
+        if (!readLine(h_.stream, line, kLines)) return false;
         ++lineNumber_;
         return true;
     }

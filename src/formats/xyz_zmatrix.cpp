@@ -1,13 +1,14 @@
 #include "formats/xyz_zmatrix.hpp"
 
 #include "formats/read_context.hpp"
+#include "text/line_reader.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
 
 namespace {
 
-constexpr int kLineSize = 1024;
+constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
 
 // Writes a Cartesian row into the next entry: fields 0-3 only, the reference fields keep what
 // the entry held.
@@ -101,7 +102,7 @@ int readCartesian(ReadContext& handle, NameBuffer& name, std::string& /*message*
     if (!handle.pendingLine.empty()) {
         line.swap(handle.pendingLine);
         handle.pendingLine.clear();
-    } else if (!readInputLine(line, kLineSize, handle.stream)) {
+    } else if (!readLine(handle.stream, line, kLines)) {
         return kNoMoreStructures;
     }
     appendComment(handle.record, "Imported from cartesian file\n");
@@ -116,7 +117,7 @@ int readCartesian(ReadContext& handle, NameBuffer& name, std::string& /*message*
             if (n == 2) takeTitle(line, name);
             if (n == 3 && classifyCoordinateLine(zm, line) != kRowStored) zm.discard();
         }
-        if (!readInputLine(line, kLineSize, handle.stream)) {
+        if (!readLine(handle.stream, line, kLines)) {
             line.clear();
             break;
         }

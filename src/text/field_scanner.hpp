@@ -15,22 +15,6 @@
 
 namespace qx {
 
-// One physical line without its line end; false at the end of input. A line longer than keep
-// characters keeps its first keep characters and the rest is passed over, so an overlong line
-// never turns into extra lines.
-inline bool readWholeLine(InputStream& in, std::string& line, std::size_t keep = 4096) {
-    if (!readInputLine(line, static_cast<int>(keep) + 2, in)) return false;
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-        return true;
-    }
-    std::string rest;
-    while (readInputLine(rest, 4098, in)) {
-        if (!rest.empty() && rest.back() == '\n') break;
-    }
-    return true;
-}
-
 // Fields of one line, left to right. integer(int&) holds a value to the symmetric range of int
 // (the interchange readers subtract and negate atom numbers); a run of integers holds each to the
 // full range of int, as a run of "%d" conversions does.

@@ -74,10 +74,14 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
 // A stream read line by line under one policy, counting the lines it gave for diagnostics.
 class LineReader {
 public:
-    LineReader(InputStream& in, const LinePolicy& policy) noexcept : in_(in), policy_(policy) {}
+    // counted: lines of the same text read before this reader took over.
+    LineReader(InputStream& in, const LinePolicy& policy, long long counted = 0) noexcept
+        : in_(in), policy_(policy), number_(counted) {}
 
-    bool next(std::string& line) {
-        if (!readLine(in_, line, policy_, &metEnd_)) return false;
+    bool next(std::string& line) { return next(line, policy_); }
+    // One line under another policy, counted with the rest (a first line with a rule of its own).
+    bool next(std::string& line, const LinePolicy& policy) {
+        if (!readLine(in_, line, policy, &metEnd_)) return false;
         ++number_;
         return true;
     }

@@ -2,38 +2,6 @@
 
 namespace qx {
 
-bool readInputLine(std::string& line, int size, InputStream& in) {
-    line.clear();
-    const std::size_t limit = size > 2 ? static_cast<std::size_t>(size - 2) : 0;
-    bool readAny = false;
-    for (;;) {
-        if (line.size() >= limit && readAny) return true;  // cut: no line feed, rest is the next line's
-        const std::string_view chunk = in.buffered();
-        if (chunk.empty()) {
-            if (!readAny) return false;
-            break;
-        }
-        readAny = true;
-        // Copy up to the line end or the limit, in bulk.
-        const std::size_t room = limit - line.size();
-        const std::size_t n = chunk.size() < room ? chunk.size() : room;
-        std::size_t i = 0;
-        while (i < n && chunk[i] != '\n' && chunk[i] != '\r' && chunk[i] != '\f') ++i;
-        line.append(chunk.data(), i);
-        in.advance(i);
-        if (i == n) continue;  // the buffer or the room ran out inside the line
-        const char end = chunk[i];
-        in.advance(1);
-        if (end == '\r') {
-            const int next = in.get();
-            if (next != '\n' && next != InputStream::kEnd) in.unget();
-        }
-        break;
-    }
-    line.push_back('\n');
-    return true;
-}
-
 int compareNoCase(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {

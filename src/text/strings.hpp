@@ -1,5 +1,5 @@
 #pragma once
-// Text services every reader and emitter shares: the line reader, case-insensitive comparison,
+// Text services every reader and emitter shares: case-insensitive comparison,
 // element symbols, fitting a text into a width, column cutting and word splitting.
 
 #include <array>
@@ -7,16 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "text/input_stream.hpp"
 #include "text/numbers.hpp"
 
 namespace qx {
-
-// One line of at most size - 1 bytes with its NUL, i.e. size - 2 characters and a line feed.
-// CR, CRLF, LF and FF end a line; the line returned ends in exactly one "\n", unless it was cut
-// after size - 2 characters, in which case the rest of the physical line is the next call's.
-// Returns false at the end of input when no character was read (line is then empty).
-bool readInputLine(std::string& line, int size, InputStream& in);
 
 // _stricmp / _strnicmp: ASCII letters fold to one case; negative, 0 or positive.
 int compareNoCase(std::string_view a, std::string_view b) noexcept;
@@ -70,6 +63,10 @@ Words<N> splitWords(std::string_view text) noexcept {
         w.word[w.count++] = text.substr(b, i - b);
     }
     return w;
+}
+
+constexpr bool startsWith(std::string_view text, std::string_view prefix) noexcept {
+    return text.substr(0, prefix.size()) == prefix;
 }
 
 // The line without its line end (LF, CR or CRLF).

@@ -12,11 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/field_scanner.hpp"
-#include "text/input_lines.hpp"
 #include "text/line_reader.hpp"
-#include "text/line_scan.hpp"
-#include "text/strings.hpp"
 
 namespace {
 
@@ -27,26 +23,20 @@ using ReadOne = std::function<bool(qx::InputStream&, std::string&)>;
 
 struct Rule {
     const char* name;
-    ReadOne read;
     qx::LinePolicy policy;
 };
 
 // Each rule at a limit of 4 characters.
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> r = {
-        // Pieces of 4 characters, line ends turned into one "\n" (buffer size 6: 4, "\n", NUL).
-        {"input pieces", [](qx::InputStream& in, std::string& line) { return qx::readInputLine(line, 6, in); },
-         qx::kInputPieces.withLimit(4)},
+        // Pieces of 4 characters, line ends turned into one "\n".
+        {"input pieces", qx::kInputPieces.withLimit(4)},
         // 4 characters and "\n", the rest of a long line skipped, NUL read as a blank.
-        {"cut lines", [](qx::InputStream& in, std::string& line) { return qx::readLineCut(line, 6, in); },
-         qx::kCutLines.withLimit(4)},
+        {"cut lines", qx::kCutLines.withLimit(4)},
         // 4 characters without the line end, the rest of a long line skipped.
-        {"whole lines", [](qx::InputStream& in, std::string& line) { return qx::readWholeLine(in, line, 4); },
-         qx::kWholeLines.withLimit(4)},
-        // Pieces of 4 bytes as the input holds them, line end included: only LF ends a line. The
-        // MM3 first line and the archive header lines follow this rule at 255 bytes.
-        {"raw pieces", [](qx::InputStream& in, std::string& line) { return qx::hostfile::readRawLine(line, 5, in); },
-         qx::kRawPieces.withLimit(4)},
+        {"whole lines", qx::kWholeLines.withLimit(4)},
+        // Pieces of 4 bytes as the input holds them, line end included: only LF ends a line.
+        {"raw pieces", qx::kRawPieces.withLimit(4)},
     };
     return r;
 }
@@ -100,14 +90,43 @@ TEST(LineRules, EachRuleOnTheSameInputs) {
     for (const Case& c : cases) {
         const std::vector<std::string>* expected[] = {&c.pieces, &c.cut, &c.whole, &c.raw};
         for (std::size_t r = 0; r < rules().size(); ++r) {
-            EXPECT_EQ(readAll(rules()[r].read, c.input), *expected[r]) << rules()[r].name << ": " << c.what;
-            EXPECT_EQ(readAll(rules()[r].policy, c.input), *expected[r]) << rules()[r].name << " policy: " << c.what;
+            EXPECT_EQ(readAll(rules()[r].policy, c.input), *expected[r]) << rules()[r].name << ": " << c.what;
         }
     }
 }
 
-// The cut rule tells whether a read met the end of the input (a last line without its line
-// end does, a last line with it does not): the Q-Chem reader ends on it.
+// Input pieces at the buffer sizes the readers use: a size of n holds n - 2 characters.
+TEST(LineRules, InputPiecesAtTheirBufferSizes) {
+    struct SizeCase {
+        std::string_view text;
+        int size;
+        std::vector<std::string> lines;
+    };
+    const SizeCase cases[] = {
+        {"a\r\nb\rc\n", 1024, {"a\n", "b\n", "c\n"}},
+        {"last line without end", 1024, {"last line without end\n"}},
+        {"abcdefghij\n", 8, {"abcdef", "ghij\n"}},
+        {"page\fnext\n", 1024, {"page\n", "next\n"}},
+        {"\n\n", 1024, {"\n", "\n"}},
+        {"cr at end\r", 1024, {"cr at end\n"}},
+        {std::string_view("nul\0byte\n", 9), 1024, {std::string("nul\0byte\n", 9)}},
+        {"", 1024, {}},
+    };
+    for (const SizeCase& c : cases) {
+        EXPECT_EQ(readAll(qx::kInputPieces.withLimit(static_cast<std::size_t>(c.size - 2)), c.text), c.lines) << c.text;
+    }
+}
+
+TEST(LineRules, HugeLineComesInPiecesNeverLongerThanTheLimit) {
+    const std::string text(100000, 'x');
+    const auto lines = readAll(qx::kInputPieces.withLimit(1022), text);
+    ASSERT_EQ(lines.size(), 98u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 1022u);
+    EXPECT_EQ(lines.back(), std::string(100000 - 97 * 1022, 'x') + "\n");
+}
+
+// A cut line tells whether its read met the end of the input (a last line without its line end
+// does, a last line with it does not): the Q-Chem reader ends on it.
 TEST(LineRules, CutLinesTellWhetherTheyMetTheEnd) {
     struct Line {
         std::string text;
@@ -116,30 +135,39 @@ TEST(LineRules, CutLinesTellWhetherTheyMetTheEnd) {
     };
     struct MetEndCase {
         std::string_view input;
-        int size;
+        std::size_t limit;
         std::vector<Line> lines;
     };
     const std::vector<MetEndCase> cases = {
-        // A CR looks for its LF: at the very end of a long line it meets the end.
-        {"abcdefghij\r", 6, {{"abcd\n", true}}},
-        {"abcd\r\n", 6, {{"abcd\n", false}}},
-        {"ab\r\ncd", 6, {{"ab\n", false}, {"cd\n", true}}},
+        {"", 8, {}},
+        {"a\nb\n", 8, {{"a\n", false}, {"b\n", false}}},
+        // CR, CRLF and FF end lines too; a CR at the very end looks for its LF and meets the end.
+        {"a\rb\r\nc\fd\r", 8, {{"a\n", false}, {"b\n", false}, {"c\n", false}, {"d\n", true}}},
+        {"a\nlast", 8, {{"a\n", false}, {"last\n", true}}},
+        // A line over the limit is cut, and its rest never becomes a line of its own.
+        {"abcdefghij\nk\n", 4, {{"abcd\n", false}, {"k\n", false}}},
+        {"abcdefghij", 4, {{"abcd\n", true}}},
+        {"abcdefghij\r", 4, {{"abcd\n", true}}},
+        {"abcd\r\n", 4, {{"abcd\n", false}}},
+        {"ab\r\ncd", 4, {{"ab\n", false}, {"cd\n", true}}},
+        {"\n\n", 4, {{"\n", false}, {"\n", false}}},
+        {std::string_view("a\0b\n", 4), 4, {{"a b\n", false}}},
     };
     for (const MetEndCase& c : cases) {
         qx::InputStream in = qx::InputStream::fromText(c.input);
-        std::vector<Line> got;
+        qx::LineReader reader(in, qx::kCutLines.withLimit(c.limit));
+        std::vector<Line> read;
         std::string line;
-        bool metEnd = false;
-        while (qx::readLineCut(line, c.size, in, &metEnd)) got.push_back({line, metEnd});
-        EXPECT_TRUE(metEnd) << c.input << ": the failing read meets the end";
-        EXPECT_TRUE(got == c.lines) << c.input;
+        while (reader.next(line)) read.push_back({line, reader.metEnd()});
+        EXPECT_TRUE(reader.metEnd()) << c.input << ": the failing read meets the end";
+        EXPECT_TRUE(read == c.lines) << c.input;
 
         qx::InputStream again = qx::InputStream::fromText(c.input);
-        qx::LineReader reader(again, qx::kCutLines.withLimit(static_cast<std::size_t>(c.size - 2)));
-        std::vector<Line> read;
-        while (reader.next(line)) read.push_back({line, reader.metEnd()});
-        EXPECT_TRUE(reader.metEnd()) << c.input;
-        EXPECT_TRUE(read == c.lines) << c.input << " policy";
+        bool metEnd = false;
+        std::vector<Line> direct;
+        while (qx::readLine(again, line, qx::kCutLines.withLimit(c.limit), &metEnd)) direct.push_back({line, metEnd});
+        EXPECT_TRUE(metEnd) << c.input;
+        EXPECT_TRUE(direct == read) << c.input << ": readLine and LineReader agree";
     }
 }
 
@@ -164,15 +192,18 @@ TEST(LineRules, TrailingBlanksStripped) {
     for (const StripCase& c : cases) EXPECT_EQ(readAll(c.policy, c.input), c.lines) << c.input;
 }
 
-// A line reader counts the lines it gave, for messages that name a line.
+// A line reader counts the lines it gave, for messages that name a line: from the lines read
+// before it took over, and across a line read under another rule.
 TEST(LineRules, ReaderCountsItsLines) {
-    qx::InputStream in = qx::InputStream::fromText("a\r\nb\n\nlast");
-    qx::LineReader reader(in, qx::kInputPieces);
+    qx::InputStream in = qx::InputStream::fromText("first\r\na\r\nb\n\nlast");
+    qx::LineReader reader(in, qx::kInputPieces, 1);
     std::string line;
-    std::vector<long long> numbers;
+    ASSERT_TRUE(reader.next(line, qx::kRawPieces));
+    EXPECT_EQ(line, "first\r\n");
+    std::vector<long long> numbers{reader.number()};
     while (reader.next(line)) numbers.push_back(reader.number());
-    EXPECT_EQ(numbers, (std::vector<long long>{1, 2, 3, 4}));
-    EXPECT_EQ(reader.number(), 4);
+    EXPECT_EQ(numbers, (std::vector<long long>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(reader.number(), 6);
     EXPECT_TRUE(line.empty());
 }
 

@@ -14,42 +14,6 @@
 namespace qx {
 namespace {
 
-std::vector<std::string> linesOf(std::string_view text, int size) {
-    InputStream in = InputStream::fromText(text);
-    std::vector<std::string> lines;
-    std::string line;
-    while (readInputLine(line, size, in)) lines.push_back(line);
-    EXPECT_TRUE(line.empty());
-    return lines;
-}
-
-TEST(ReadInputLine, LineEndsAndCuts) {
-    struct Case {
-        std::string_view text;
-        int size;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {"a\r\nb\rc\n", 1024, {"a\n", "b\n", "c\n"}},
-        {"last line without end", 1024, {"last line without end\n"}},
-        {"abcdefghij\n", 8, {"abcdef", "ghij\n"}},
-        {"page\fnext\n", 1024, {"page\n", "next\n"}},
-        {"\n\n", 1024, {"\n", "\n"}},
-        {"cr at end\r", 1024, {"cr at end\n"}},
-        {std::string_view("nul\0byte\n", 9), 1024, {std::string("nul\0byte\n", 9)}},
-        {"", 1024, {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(linesOf(c.text, c.size), c.lines) << c.text;
-}
-
-TEST(ReadInputLine, HugeLineComesInPiecesNeverLongerThanTheBuffer) {
-    const std::string text(100000, 'x');
-    const auto lines = linesOf(text, 1024);
-    ASSERT_EQ(lines.size(), 98u);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 1022u);
-    EXPECT_EQ(lines.back(), std::string(100000 - 97 * 1022, 'x') + "\n");
-}
-
 TEST(Elements, LookupAndSymbols) {
     const std::pair<std::string_view, int> cases[] = {
         {"C", 6},  {"Co", 27}, {"CO", 27}, {"c", 6},  {"cL", 17}, {"Xe", 54}, {"Cn", 112},

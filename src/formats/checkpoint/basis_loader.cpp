@@ -119,7 +119,7 @@ void computeFirstPrimitives(CheckpointData& data) {
     const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(data.nShells, 0)), data.firstPrimitive.size());
     long long next = 1;
     for (std::size_t i = 0; i < n; ++i) {
-        data.firstPrimitive[i] = static_cast<int>(std::clamp<long long>(next, -2147483647LL, 2147483647LL));
+        data.firstPrimitive[i] = saturateToSymmetricInt(next);
         next += data.primitivesPerShell[i];
     }
 }

@@ -15,6 +15,8 @@
 #include "platform/platform.hpp"
 #include "formats/read_context.hpp"
 #include "structure/log.hpp"
+#include "text/field_scanner.hpp"
+#include "text/line_reader.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -22,97 +24,9 @@ namespace qx {
 
 namespace {
 
-constexpr int kHeadLineSize = 80;     // the first two lines: 78 characters and the line end
-constexpr int kHeaderLineSize = 255;  // section headers
-constexpr int kRestLineSize = 80;     // what follows an array's last value
-
-// One value in the number syntax of formatted scanning, taken from the stream character by
-// character so that a value that cannot be read leaves the stream at the offending character.
-class ValueScanner {
-public:
-    explicit ValueScanner(InputStream& in) : in_(in) {}
-
-    // Skips white space (line ends included) and reads a decimal integer.
-    bool readInt(int& value) {
-        skipSpace();
-        text_.clear();
-        takeSign();
-        if (!takeDigits()) return false;
-        const long long v = parseIntegerPrefix(text_).value;
-        value = v > 2147483647LL ? 2147483647 : (v < -2147483647LL - 1 ? -2147483647 - 1 : static_cast<int>(v));
-        return true;
-    }
-
-    // Skips white space and reads a real: digits with a point and an exponent, or nan / inf.
-    bool readReal(double& value) {
-        skipSpace();
-        text_.clear();
-        takeSign();
-        int c = in_.peek();
-        if (c == 'n' || c == 'N' || c == 'i' || c == 'I') {
-            while (text_.size() < 12 && isAlpha(static_cast<char>(in_.peek()))) text_.push_back(static_cast<char>(in_.get()));
-        } else {
-            bool digits = takeDigits();
-            if (in_.peek() == '.') {
-                text_.push_back(static_cast<char>(in_.get()));
-                digits = takeDigits() || digits;
-            }
-            if (!digits) return false;
-            c = in_.peek();
-            if (c == 'e' || c == 'E') {
-                text_.push_back(static_cast<char>(in_.get()));
-                takeSign();
-                takeDigits();
-            }
-        }
-        const Parsed<double> p = parseDoublePrefix(text_);
-        if (!p.ok()) return false;
-        value = p.value;
-        return true;
-    }
-
-private:
-    void skipSpace() {
-        for (int c = in_.get(); c != InputStream::kEnd; c = in_.get()) {
-            if (!isSpace(static_cast<char>(c))) {
-                in_.unget();
-                return;
-            }
-        }
-    }
-    void takeSign() {
-        const int c = in_.peek();
-        if (c == '+' || c == '-') text_.push_back(static_cast<char>(in_.get()));
-    }
-    bool takeDigits() {
-        bool any = false;
-        for (int c = in_.get(); c != InputStream::kEnd; c = in_.get()) {
-            if (!isDigit(static_cast<char>(c))) {
-                in_.unget();
-                break;
-            }
-            // Digits beyond what a double can tell apart are consumed but not kept.
-            if (text_.size() < 400) text_.push_back(static_cast<char>(c));
-            any = true;
-        }
-        return any;
-    }
-
-    // The characters of one value (a value longer than the buffer keeps its head).
-    struct ValueText {
-        std::array<char, 416> text{};
-        std::size_t length = 0;
-        void clear() noexcept { length = 0; }
-        void push_back(char c) noexcept {
-            if (length < text.size()) text[length++] = c;
-        }
-        [[nodiscard]] std::size_t size() const noexcept { return length; }
-        operator std::string_view() const noexcept { return {text.data(), length}; }
-    };
-
-    InputStream& in_;
-    ValueText text_;
-};
+constexpr LinePolicy kHeadLines = kInputPieces.withLimit(78);     // the first two lines
+constexpr LinePolicy kHeaderLines = kInputPieces.withLimit(253);  // section headers
+constexpr LinePolicy kRestLines = kInputPieces.withLimit(78);     // what follows an array's last value
 
 class SectionScanner {
 public:
@@ -144,7 +58,7 @@ private:
     int readPostDensity(std::vector<double>& density, int firstCode, int sizeCode, bool spinMessages);
 
     InputStream& in_;
-    ValueScanner values_;
+    StreamFieldScanner values_;
     CheckpointData& d_;
     std::string line_;
     bool atomsSet_ = false;
@@ -218,7 +132,7 @@ int SectionScanner::reservePrimitivesInFile(int n) {
 }
 
 void SectionScanner::dropRestOfLine() {
-    if (!readInputLine(line_, kRestLineSize, in_)) line_.clear();
+    if (!readLine(in_, line_, kRestLines)) line_.clear();
 }
 
 template <class Store>
@@ -229,7 +143,7 @@ void SectionScanner::readInts(std::int64_t count, Store store) {
     }
     for (std::int64_t i = 0; i < count; ++i) {
         int v = 0;
-        if (!values_.readInt(v)) break;
+        if (!values_.integer(v)) break;
         store(i, v);
     }
     dropRestOfLine();
@@ -243,7 +157,7 @@ void SectionScanner::readReals(std::int64_t count, Store store) {
     }
     for (std::int64_t i = 0; i < count; ++i) {
         double v = 0.0;
-        if (!values_.readReal(v)) break;
+        if (!values_.number(v)) break;
         store(i, v);
     }
     dropRestOfLine();
@@ -552,12 +466,12 @@ int SectionScanner::scanLine() {
 }
 
 int SectionScanner::run() {
-    if (!readInputLine(d_.titleLine, kHeadLineSize, in_)) return kCheckpointBadLine;
-    if (!readInputLine(d_.jobLine, kHeadLineSize, in_)) return kCheckpointAtoms;
+    if (!readLine(in_, d_.titleLine, kHeadLines)) return kCheckpointBadLine;
+    if (!readLine(in_, d_.jobLine, kHeadLines)) return kCheckpointAtoms;
     if (const int rc = classifyJobLine(d_, d_.jobLine); rc != 0) return rc;
     d_.pseudoCode = pseudopotentialCode(d_.basisField);
 
-    while (readInputLine(line_, kHeaderLineSize, in_)) {
+    while (readLine(in_, line_, kHeaderLines)) {
         ++d_.lineCounter;
         if (const int rc = scanLine(); rc != 0) return rc;
     }

@@ -26,7 +26,6 @@ enum CifTokenKind : int {
 };
 
 struct CifTokenizer {
-    static constexpr int kLineSize = 1024;        // at most 1022 characters and a line feed
     static constexpr std::size_t kTokenLimit = 1279;
 
     InputStream* stream = nullptr;

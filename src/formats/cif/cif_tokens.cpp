@@ -1,10 +1,11 @@
 // CIF tokens: bare words, tags, null values, quoted values and semicolon text fields, line by
-// line on top of readInputLine.
+// line on top of the shared line reader.
 
 #include <string>
 #include <string_view>
 
 #include "formats/cif/cif_reader.hpp"
+#include "text/line_reader.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -12,10 +13,13 @@ namespace qx {
 
 namespace {
 
+// At most 1022 characters and a line feed: a longer line comes in pieces.
+constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
+
 bool readLine(CifTokenizer& t) {
     t.position = 0;
     t.tokenStart = 0;
-    if (t.stream == nullptr || !readInputLine(t.line, CifTokenizer::kLineSize, *t.stream)) {
+    if (t.stream == nullptr || !qx::readLine(*t.stream, t.line, kLines)) {
         t.line.clear();
         return false;
     }

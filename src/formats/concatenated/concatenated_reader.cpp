@@ -4,16 +4,13 @@
 #include <new>
 
 #include "formats/archive.hpp"
-#include "text/line_scan.hpp"
 #include "formats/read_context.hpp"
 #include "structure/log.hpp"
+#include "text/field_scanner.hpp"
+#include "text/line_reader.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
-
-using hostfile::scanDoubles;
-using hostfile::scanInts;
-using hostfile::startsWith;
 
 namespace {
 
@@ -22,20 +19,12 @@ ConcatenatedState& state() noexcept {
     return s;
 }
 
-constexpr int kLineSize = 256;
+// The first line of a call as the file holds it; every other line as input pieces.
+constexpr LinePolicy kFirstLine = kRawPieces;
+constexpr LinePolicy kLines = kInputPieces;
 constexpr std::size_t kSavedKeywordsLimit = 255;
 constexpr int kCountsPerLine = 20;
 constexpr const char* kReallocationMessage = "Couldn't reallocate space for atom lists\n";
-
-// Lines of the input section, counted for diagnostics.
-struct SectionLines {
-    InputStream& in;
-    int number = 0;
-    bool next(std::string& line) {
-        ++number;
-        return readInputLine(line, kLineSize, in);
-    }
-};
 
 // The atoms kept from the input section, with empty labels and no coordinates yet; the bonds
 // as the input section gave them.
@@ -46,13 +35,13 @@ void rebuildAtoms(StructureRecord& r, const ConcatenatedState& s) {
     r.bonds = s.savedBonds;
 }
 
-void readConnectivity(StructureRecord& r, SectionLines& lines, std::string& line) {
+void readConnectivity(StructureRecord& r, LineReader& lines, std::string& line) {
     const int n = r.atomCount();
     // First the per-atom counts, read past (at least one line); then the bond lines.
     std::int64_t counts = 0;
     do {
         if (!lines.next(line)) return;
-        counts += hostfile::countInts(line, kCountsPerLine);
+        counts += FieldScanner(line).integers(kCountsPerLine);
     } while (counts < n);
     // Room for 8 bonds per atom and 8 more: further bonds are dropped.
     const std::size_t room = 8 * (static_cast<std::size_t>(n) + 1);
@@ -60,17 +49,17 @@ void readConnectivity(StructureRecord& r, SectionLines& lines, std::string& line
     while (lines.next(line) && !startsWith(line, "END")) {
         int v[3] = {0, 0, 0};
         int got = 0;
-        scanInts(line, 3, [&](int x) { v[got++] = x; });
+        FieldScanner(line).integers(3, [&](int x) { v[got++] = x; });
         if (got < 3 || v[0] < 1 || v[1] < 1) continue;
         if (v[0] > n || v[1] > n) {
-            logMessage(cat("cvipa input line ", lines.number, ": bond to atom ", v[0] > n ? v[0] : v[1], " of ", n, " skipped\n"));
+            logMessage(cat("cvipa input line ", lines.number(), ": bond to atom ", v[0] > n ? v[0] : v[1], " of ", n, " skipped\n"));
             continue;
         }
         if (r.bonds.size() < room) r.bonds.push_back(Bond{v[0] - 1, v[1] - 1, v[2]});
     }
 }
 
-void readLabels(StructureRecord& r, SectionLines& lines, std::string& line) {
+void readLabels(StructureRecord& r, LineReader& lines, std::string& line) {
     std::size_t k = 0;
     while (lines.next(line) && !startsWith(line, "END")) {
         std::string_view label = trimField(line);
@@ -80,7 +69,7 @@ void readLabels(StructureRecord& r, SectionLines& lines, std::string& line) {
     }
 }
 
-void readCellDefinitions(StructureRecord& r, SectionLines& lines, std::string& line) {
+void readCellDefinitions(StructureRecord& r, LineReader& lines, std::string& line) {
     r.cellDefinitions.clear();
     r.cellDefinitionsCapacity = 0;
     while (lines.next(line) && !startsWith(line, "END_CELL_D")) {
@@ -93,7 +82,7 @@ void readCellDefinitions(StructureRecord& r, SectionLines& lines, std::string& l
 int readInputSection(ReadContext& h, NameBuffer& name, std::string& line, std::string& message) {
     ConcatenatedState& s = state();
     StructureRecord& r = h.record;
-    SectionLines lines{h.stream, 1};
+    LineReader lines(h.stream, kLines, 1);  // the first line is read already
 
     // Keyword lines: "C" and white space continues the keywords on the next line.
     std::string keywords;
@@ -120,7 +109,7 @@ int readInputSection(ReadContext& h, NameBuffer& name, std::string& line, std::s
     if (lines.next(line)) {
         int* fields[2] = {&r.charge, &r.multiplicity};
         int got = 0;
-        scanInts(line, 2, [&](int v) { *fields[got++] = v; });
+        FieldScanner(line).integers(2, [&](int v) { *fields[got++] = v; });
     }
 
     try {
@@ -137,10 +126,10 @@ int readInputSection(ReadContext& h, NameBuffer& name, std::string& line, std::s
         while (lines.next(line) && !startsWith(line, "END")) {
             int z = 0;
             Vec3 xyz{0.0, 0.0, 0.0};
-            std::size_t after = 0;
-            if (scanInts(line, 1, [&](int v) { z = v; }, &after) == 1) {
+            FieldScanner fields(line);
+            if (fields.integers(1, [&](int v) { z = v; }) == 1) {
                 int c = 0;
-                scanDoubles(std::string_view(line).substr(after), 3, [&](double v) { xyz[static_cast<std::size_t>(c++)] = v; });
+                fields.numbers(3, [&](double v) { xyz[static_cast<std::size_t>(c++)] = v; });
             }
             r.atomicNumbers.push_back(z);
             r.coordinates.push_back(xyz);
@@ -210,9 +199,8 @@ void readArchiveSection(ReadContext& h, NameBuffer& name) {
     InputStream& in = h.stream;
     std::string line;
     int n = -1;
-    bool header = readInputLine(line, kLineSize, in) && readInputLine(line, kLineSize, in) &&
-                  readInputLine(line, kLineSize, in);
-    if (header) scanInts(line, 1, [&](int v) { n = v; });
+    bool header = readLine(in, line, kLines) && readLine(in, line, kLines) && readLine(in, line, kLines);
+    if (header) FieldScanner(line).integers(1, [&](int v) { n = v; });
     // An archive that says it has no atoms, or gives no count at all (a header that is not
     // there, or whose third line does not begin with a number), has no geometry to offer: the
     // input atoms keep theirs rather than being rebuilt at the origin.
@@ -229,22 +217,22 @@ void readArchiveSection(ReadContext& h, NameBuffer& name) {
     }
 
     bool ended = false;
-    while (!ended && readInputLine(line, kLineSize, in) && !startsWith(line, "ENDARCH")) {
+    while (!ended && readLine(in, line, kLines) && !startsWith(line, "ENDARCH")) {
         if (!startsWith(line, "GEOMETRY") || skipped || n <= 0) continue;
         // Each block starts again at atom 0, so a later GEOMETRY2 block wins. Only the atoms
         // that exist receive coordinates; a block that lists more is read past, and ENDARCH
         // ends it wherever it stands.
         Vec3 last{0.0, 0.0, 0.0};
         for (int i = 0; i < n; ++i) {
-            if (!readInputLine(line, kLineSize, in)) break;
+            if (!readLine(in, line, kLines)) break;
             if (startsWith(line, "ENDARCH")) {
                 ended = true;
                 break;
             }
-            std::size_t after = 0;
-            if (scanInts(line, 1, [](int) {}, &after) == 1) {
+            FieldScanner fields(line);
+            if (fields.integers(1) == 1) {
                 int c = 0;
-                scanDoubles(std::string_view(line).substr(after), 3, [&](double v) { last[static_cast<std::size_t>(c++)] = v; });
+                fields.numbers(3, [&](double v) { last[static_cast<std::size_t>(c++)] = v; });
             }
             if (i < r.atomCount()) {
                 for (std::size_t c = 0; c < 3; ++c) r.coordinates[static_cast<std::size_t>(i)][c] = last[c] * kAngstromPerBohr;
@@ -275,7 +263,7 @@ int readConcatenated(ReadContext& h, NameBuffer& name, std::string& message) {
     InputStream& in = h.stream;
     const std::int64_t start = in.tell();
     std::string line;
-    if (!hostfile::readRawLine(line, kLineSize, in)) return kNoMoreStructures;
+    if (!readLine(in, line, kFirstLine)) return kNoMoreStructures;
 
     if (s.section == ConcatenatedState::kExpectingInput) {
         const int result = readInputSection(h, name, line, message);

@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <new>
 
-#include "text/line_scan.hpp"
 #include "structure/log.hpp"
+#include "text/field_scanner.hpp"
+#include "text/line_reader.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
-
-using hostfile::countDoubles;
-using hostfile::scanDoubles;
-using hostfile::scanInts;
-using hostfile::startsWith;
 
 namespace {
 
@@ -27,17 +23,15 @@ PropertyParserState& parserState() noexcept {
     return state;
 }
 
-constexpr int kLineSize = 1024;
+constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
 constexpr int kNumbersPerDataLine = 13;
 constexpr int kNumbersPerChargeLine = 9;
 constexpr int kNumbersPerModeLine = 12;
 constexpr int kNumbersPerCountLine = 14;
 constexpr std::size_t kNameLimit = 79;
-constexpr int kIntLimit = 2147483647;
 
-int clampToInt(std::int64_t v) noexcept {
-    return v > kIntLimit ? kIntLimit : (v < 0 ? 0 : static_cast<int>(v));
-}
+// Counts and lengths are held to [0, INT_MAX].
+int clampToCount(std::int64_t v) noexcept { return saturateToInt(v, 0); }
 
 // The next value of a text line: a word, or a double-quoted string that runs to the next double
 // quote not preceded by a backslash (the quotes are not part of it, backslashes stay). Returns
@@ -122,7 +116,7 @@ private:
     // Reads a line inside an entry. False at the end of the input, and at a line that begins
     // with the end marker: that line ends the section, whatever entry it interrupts.
     bool readInner() {
-        if (!readInputLine(line_, kLineSize, in_)) {
+        if (!readLine(in_, line_, kLines)) {
             line_.clear();
             return false;
         }
@@ -167,7 +161,7 @@ private:
 };
 
 int SectionParser::run() {
-    if (!readInputLine(line_, kLineSize, in_)) return kPropertyParseOk;
+    if (!readLine(in_, line_, kLines)) return kPropertyParseOk;
     for (int lineNumber = 1;; ++lineNumber) {
         if (startsWith(line_, endMarker_)) break;
         if (lineNumber > 2) {
@@ -182,7 +176,7 @@ int SectionParser::run() {
             }
             if (ended_) break;
         }
-        if (!readInputLine(line_, kLineSize, in_)) break;
+        if (!readLine(in_, line_, kLines)) break;
     }
     return result_;
 }
@@ -328,7 +322,7 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
     const auto roomForOne = [&]() {
         if (stored < capacity) return true;
         if (known != 0) return false;
-        e.count = clampToInt(2 * static_cast<std::int64_t>(e.count) + 10);
+        e.count = clampToCount(2 * static_cast<std::int64_t>(e.count) + 10);
         capacity = static_cast<std::int64_t>(e.count) * length;
         return stored < capacity;
     };
@@ -371,8 +365,9 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
                 // outside the molecule, is refused like a malformed start.
                 int atoms[2] = {0, 0};
                 int got = 0;
-                std::size_t after = 0;
-                scanInts(rest, 2, [&](int v) { atoms[got++] = v; }, &after);
+                FieldScanner atomScan(rest);
+                atomScan.integers(2, [&](int v) { atoms[got++] = v; });
+                const std::size_t after = atomScan.position();
                 const bool valueFollows = got == 2 && parseDoublePrefix(rest.substr(after)).ok();
                 // In 64 bits: an atom number of INT_MIN must not wrap when counted from 0.
                 const std::int64_t a64 = static_cast<std::int64_t>(atoms[0]) - 1;
@@ -393,7 +388,7 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
             take = std::min<std::int64_t>(take, length - inItem);
         }
 
-        scanDoubles(rest, static_cast<int>(take), [&](double v) {
+        FieldScanner(rest).numbers(static_cast<int>(take), [&](double v) {
             if (full) return;
             if (!roomForOne()) {
                 full = true;
@@ -406,7 +401,7 @@ void SectionParser::readData(PropertyEntry& e, ValueKind kind, bool pair) {
     }
 
     if (known == 0) {
-        e.count = clampToInt(stored / length);
+        e.count = clampToCount(stored / length);
         known = e.count;
     }
     gate_ = stored;
@@ -433,7 +428,7 @@ void SectionParser::measuredLine(std::string_view word) {
     const std::int64_t wanted = static_cast<std::int64_t>(e.count) * e.vectorLength;
     std::int64_t stored = 0;
     while (stored < wanted && readInner()) {
-        scanDoubles(line_, kNumbersPerChargeLine, [&](double v) {
+        FieldScanner(line_).numbers(kNumbersPerChargeLine, [&](double v) {
             if (stored >= wanted) return;
             e.values.push_back(v);
             ++stored;
@@ -454,20 +449,19 @@ void SectionParser::readModes(PropertyEntry& e) {
         logMessage(cat("proparc error: Error reading modes in '", e.name, "'\n --> '", line_, "'\n"));
         modes = 0;
     }
-    e.count = clampToInt(modes);
+    e.count = clampToCount(modes);
     const std::int64_t displacements = 3 * static_cast<std::int64_t>(known > 0 ? known : 0);
-    e.vectorLength = clampToInt(displacements + 1);
+    e.vectorLength = clampToCount(displacements + 1);
     gate_ = e.count;
 
     std::vector<double> frequencies;
     for (int m = 0; m < e.count && !ended_; ++m) {
         if (!readInner()) break;
-        std::size_t after = 0;
         double frequency = 0.0;
         std::string_view label;
-        if (scanDoubles(line_, 1, [&](double v) { frequency = v; }, &after) == 1) {
-            std::size_t p = after;
-            const auto w = splitWords<1>(std::string_view(line_).substr(p));
+        FieldScanner s(line_);
+        if (s.numbers(1, [&](double v) { frequency = v; }) == 1) {
+            const auto w = splitWords<1>(s.rest());
             label = w[0];
         }
         frequencies.push_back(frequency);
@@ -478,7 +472,7 @@ void SectionParser::readModes(PropertyEntry& e) {
         e.values.push_back(frequency);
         std::int64_t stored = 0;
         while (stored < displacements && readInner()) {
-            scanDoubles(line_, kNumbersPerModeLine, [&](double v) {
+            FieldScanner(line_).numbers(kNumbersPerModeLine, [&](double v) {
                 if (stored >= displacements) return;
                 e.values.push_back(v);
                 ++stored;
@@ -519,14 +513,14 @@ int countValuesAhead(InputStream& in) {
     const std::int64_t start = in.tell();
     std::int64_t sum = 0;
     std::string line;
-    while (readInputLine(line, kLineSize, in)) {
+    while (readLine(in, line, kLines)) {
         std::size_t p = 0;
         while (p < line.size() && isSpace(line[p])) ++p;
         if (p >= line.size() || isAlpha(line[p])) break;
-        sum += countDoubles(line, kNumbersPerCountLine);
+        sum += FieldScanner(line).numbers(kNumbersPerCountLine);
     }
     in.seek(start);
-    return clampToInt(sum);
+    return clampToCount(sum);
 }
 
 const PropertyEntry* findPropertyEntry(std::string_view name, const PropertyEntry* list) noexcept {

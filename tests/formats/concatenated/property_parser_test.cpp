@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "structure/log.hpp"
+#include "text/line_reader.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ Parsed parse(std::string_view text) {
     qx::InputStream in = qx::InputStream::fromText(text);
     p.result = qx::parsePropertyArchive(in, p.list, p.counter, "ENDPROPARC");
     std::string line;
-    while (qx::readInputLine(line, 1024, in)) p.rest += line;
+    while (qx::readLine(in, line, qx::kInputPieces.withLimit(1022))) p.rest += line;
     return p;
 }
 
