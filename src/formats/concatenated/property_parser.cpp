@@ -148,6 +148,7 @@ private:
     void readData(PropertyEntry& e, ValueKind kind, bool pair);
     void measuredLine(std::string_view word);
     void readModes(PropertyEntry& e);
+    std::int64_t readValueLines(std::vector<double>& values, std::int64_t wanted, int perLine);
 
     InputStream& in_;
     std::string_view endMarker_;
@@ -426,16 +427,22 @@ void SectionParser::measuredLine(std::string_view word) {
     e.count = word == "DIPOLE" ? 1 : known;
     e.vectorLength = word == "DIPOLE" ? 3 : 1;
     const std::int64_t wanted = static_cast<std::int64_t>(e.count) * e.vectorLength;
+    gate_ = readValueLines(e.values, wanted, kNumbersPerChargeLine);
+    add(std::move(entry));
+}
+
+// Lines of up to perLine numbers each until wanted values are stored (numbers beyond them on
+// the last line are dropped) or the entry ends. Returns how many were stored.
+std::int64_t SectionParser::readValueLines(std::vector<double>& values, std::int64_t wanted, int perLine) {
     std::int64_t stored = 0;
     while (stored < wanted && readInner()) {
-        FieldScanner(line_).numbers(kNumbersPerChargeLine, [&](double v) {
+        FieldScanner(line_).numbers(perLine, [&](double v) {
             if (stored >= wanted) return;
-            e.values.push_back(v);
+            values.push_back(v);
             ++stored;
         });
     }
-    gate_ = stored;
-    add(std::move(entry));
+    return stored;
 }
 
 // VIBFREQ: the mode count, one "frequency label" line per mode, then per mode the x, y, z
@@ -470,14 +477,7 @@ void SectionParser::readModes(PropertyEntry& e) {
     for (const double frequency : frequencies) {
         if (ended_) break;
         e.values.push_back(frequency);
-        std::int64_t stored = 0;
-        while (stored < displacements && readInner()) {
-            FieldScanner(line_).numbers(kNumbersPerModeLine, [&](double v) {
-                if (stored >= displacements) return;
-                e.values.push_back(v);
-                ++stored;
-            });
-        }
+        const std::int64_t stored = readValueLines(e.values, displacements, kNumbersPerModeLine);
         // A mode cut short by the end of the input ends the entry: later modes would not line up.
         if (stored < displacements) break;
     }
