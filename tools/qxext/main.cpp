@@ -48,9 +48,6 @@ constexpr const char* kUsage =
     "error as FILE: structure N: MESSAGE, and conversion goes on with the next structure.\n"
     "Exit status: 0 everything converted, 1 a structure or file failed, 2 usage error.\n";
 
-// Output styles whose emitters the plug-in has.
-constexpr bool kStyleAvailable[3] = {true, true, true};
-
 struct Plugin {
     void* library = nullptr;
     int (*knownExtensions)(int, const char**, const char**) = nullptr;
@@ -272,9 +269,6 @@ int main(int argc, char** argv) {
                 else if (*v == "mol2") options.style = 1;
                 else if (*v == "sdf") options.style = 2;
                 else return usageError(("--to takes native, mol2 or sdf, not " + *v).c_str());
-                if (!kStyleAvailable[options.style]) {
-                    return usageError(("--to " + *v + " is not available in this version of the plug-in").c_str());
-                }
             } else if (a == "--format") {
                 const std::string* v = value("a format name or type");
                 if (v == nullptr) return 2;
