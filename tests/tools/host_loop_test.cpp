@@ -84,7 +84,7 @@ qxhost::Events recorder(std::vector<std::string>& events) {
     return e;
 }
 
-Reading runScript(std::vector<Answer> answers, long maxCalls = 0) {
+Reading runScript(std::vector<Answer> answers, long maxCalls = 0, qxhost::Rules rules = {}) {
     Script script{std::move(answers)};
     std::vector<char> out(1024);
     std::vector<char> name(64);
@@ -92,6 +92,7 @@ Reading runScript(std::vector<Answer> answers, long maxCalls = 0) {
     Reading r;
     qxhost::ReadLoop loop(&scriptedRead, &script, qxhost::Buffers{out.data(), 1024, name.data(), 64}, recorder(r.events),
                           maxCalls);
+    loop.setRules(rules);
     r.end = loop.run();
     r.calls = loop.calls();
     return r;
@@ -138,6 +139,25 @@ TEST(HostLoop, StructuresFailuresAndTheEndOfTheFile) {
         const Reading r = runScript(c.script);
         EXPECT_EQ(r.events, c.events) << c.what;
         EXPECT_EQ(r.end, c.end) << c.what;
+        EXPECT_EQ(r.calls, c.calls) << c.what;
+    }
+}
+
+// The host itself stops at the first 0 where a structure would begin, and at the first failure.
+TEST(HostLoop, StrictHostRules) {
+    struct Case {
+        const char* what;
+        std::vector<Answer> script;
+        Events events;
+        long calls;
+    };
+    const Case cases[] = {
+        {"a 0 after a structure ends the file", {chunk("a"), zero, zero, chunk("b"), zero}, {"chunk a", "end 1 file"}, 3},
+        {"a failure ends the file", {chunk("a"), zero, fail("bad"), chunk("b"), zero}, {"chunk a", "end 1 file", "fail 2 bad"}, 3},
+    };
+    for (const Case& c : cases) {
+        const Reading r = runScript(c.script, 0, qxhost::kStrictHost);
+        EXPECT_EQ(r.events, c.events) << c.what;
         EXPECT_EQ(r.calls, c.calls) << c.what;
     }
 }

@@ -25,6 +25,14 @@ namespace qxhost {
 
 inline constexpr int kMaxFailuresInARow = 20;
 
+// When the loop stops. The default is qxext's lenient reading; kStrictHost is the host itself,
+// for which a 0 where a structure would begin ends the file, and so does a failure.
+struct Rules {
+    int zerosEndingFile = 3;                      // 0s in a row outside a structure
+    int failuresEndingFile = kMaxFailuresInARow;  // failures in a row
+};
+inline constexpr Rules kStrictHost{1, 1};
+
 // The buffers handed to one GenericRead call.
 struct Buffers {
     char* out = nullptr;
@@ -77,6 +85,8 @@ public:
         : ReadLoop(std::move(read), handle, BufferSource([buffers] { return buffers; }), std::move(events),
                    maxCalls) {}
 
+    void setRules(Rules rules) noexcept { rules_ = rules; }
+
     // One call to the read function, unless the loop has ended; false once it has.
     bool step() {
         if (end_ != End::Reading) return false;
@@ -124,7 +134,7 @@ private:
             if (events_.structureEnd) events_.structureEnd(structure_, textIn(b.name, b.nameLen));
             return;
         }
-        if (++zeros_ >= 3 || structure_ == 0) end_ = End::EndOfFile;
+        if (++zeros_ >= rules_.zerosEndingFile || structure_ == 0) end_ = End::EndOfFile;
     }
 
     void failure(const Buffers& b) {
@@ -133,7 +143,7 @@ private:
         zeros_ = 0;
         ++failuresInARow_;
         if (events_.failure) events_.failure(structure_, textIn(b.out, b.outSize));
-        if (failuresInARow_ >= kMaxFailuresInARow) end_ = End::GaveUp;
+        if (failuresInARow_ >= rules_.failuresEndingFile) end_ = End::GaveUp;
     }
 
     Read read_;
@@ -141,6 +151,7 @@ private:
     BufferSource buffers_;
     Events events_;
     long maxCalls_;
+    Rules rules_;
     End end_ = End::Reading;
     long calls_ = 0;
     int structure_ = 0;  // structures begun
