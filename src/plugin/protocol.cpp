@@ -13,6 +13,7 @@
 #include "formats/format_table.hpp"
 #include "formats/registry.hpp"
 #include "plugin/result_codes.hpp"
+#include "text/file_signature.hpp"
 #include "text/host_texts.hpp"
 #include "text/numbers.hpp"
 
@@ -47,6 +48,10 @@ ImportHandle* openHandle(const char* path, OpenMode mode) {
     handle->input.file = std::fopen(path, "rb");
     if (handle->input.file == nullptr) return nullptr;
     handle->input.stream = InputStream(handle->input.file);
+    // A byte-order mark is no text of the format; a compressed file is refused at the first read.
+    const std::string_view head = handle->input.stream.buffered();
+    if (head.starts_with(kUtf8ByteOrderMark)) handle->input.stream.advance(kUtf8ByteOrderMark.size());
+    handle->compression = compressionOf(head);
     handle->input.openOption = mode.openOption;
     handle->formatType = mode.formatType;
     handle->outputStyle = mode.outputStyle;
@@ -156,6 +161,11 @@ int genericRead(ImportHandle* handle, char* outBuf, int outSize, char* nameBuf, 
     const FormatDescriptor* format = findFormat(h.formatType);
     if (format == nullptr) {
         writeMessage(outBuf, outSize, cat(host_text::kBadInputType, h.formatType, " (", formatDescription(h.formatType), ") in QxExt"));
+        return -1;
+    }
+    if (!h.compression.empty()) {
+        if (h.input.structureCount > 1) return 0;
+        writeMessage(outBuf, outSize, cat(" ", format->description, ": compressed file (", h.compression, "): decompress it first\n"));
         return -1;
     }
     if (format->passThrough != nullptr) return passThrough(h, *format, out, name);
