@@ -1,6 +1,7 @@
 // libFuzzer target over the whole read protocol: the input's first bytes choose the format type,
 // the output style, the open option and the buffer size; the rest is the file. It is written to
-// a temporary file and read to the end through GenericOpen2, GenericRead and GenericClose.
+// a temporary file and read to the end through GenericOpen2, the host's read loop over
+// GenericRead, and GenericClose.
 //
 // QX_FUZZ_TYPE=N in the environment fixes the format type (one campaign per format).
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/host_loop.hpp"
 #include "plugin/protocol.hpp"
 #include "structure/log.hpp"
 
@@ -62,20 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (h == nullptr) return 0;
     std::vector<char> out(static_cast<std::size_t>(outSize));
     char name[256] = "fuzz";
-    int zeros = 0;
-    int errors = 0;
+    const auto read = [](qx::ImportHandle* handle, char* outBuf, int size, char* nameBuf, int nameLen) {
+        const int n = qx::genericRead(handle, outBuf, size, nameBuf, nameLen);
+        if (n >= size) std::abort();  // a chunk never fills the buffer
+        return n;
+    };
     // A structure is at least one call; a file of n bytes holds far fewer than n + 16 structures,
     // and each structure's text far fewer chunks than the file has bytes times a few.
-    for (std::size_t call = 0; call < 64 * (size + 16); ++call) {
-        const int n = qx::genericRead(h, out.data(), outSize, name, static_cast<int>(sizeof name));
-        if (n >= outSize) std::abort();  // a chunk never fills the buffer
-        if (n == 0) {
-            if (++zeros >= 3) break;
-        } else {
-            zeros = 0;
-        }
-        if (n < 0 && ++errors > 64) break;
-    }
+    const long maxCalls = 64 * (static_cast<long>(size) + 16);
+    qxhost::ReadLoop loop(read, h, qxhost::Buffers{out.data(), outSize, name, static_cast<int>(sizeof name)}, {},
+                          maxCalls);
+    loop.run();
     qx::genericClose(h);
     return 0;
 }

@@ -37,6 +37,9 @@ __all__ = ["Format", "Structure", "ReadError", "ReadWarning", "LibraryNotFoundEr
            "read", "to_rdkit", "to_ase", "library_path"]
 
 OUTPUT_STYLES = {"native": 0, "mol2": 1, "sdf": 2}
+# Format names besides the table's own extensions (which spell these formats mol2_ and sdf_):
+# format= takes them, and a file whose extension is one of them is read as that format.
+FORMAT_ALIASES = {"mol2": 2, "sdf": 10, "mol": 10}
 MINIMUM_BUFFER_SIZE = 768
 MAXIMUM_BUFFER_SIZE = 1 << 30
 _NAME_SIZE = 256
@@ -110,7 +113,7 @@ def _format_type(format, path):
     if format is None:
         # As the command-line host does: mol2 and SDF files by their usual extensions.
         suffix = Path(os.fsdecode(path)).suffix
-        return {".mol2": 2, ".sdf": 10, ".mol": 10}.get(suffix, 0)
+        return FORMAT_ALIASES.get(suffix[1:], 0)
     if isinstance(format, bool):
         raise TypeError("format must be a type number or a format name")
     if isinstance(format, int):
@@ -120,9 +123,8 @@ def _format_type(format, path):
         return format
     if not isinstance(format, str):
         raise TypeError("format must be a type number or a format name")
-    aliases = {"mol2": 2, "sdf": 10, "mol": 10}
-    if format in aliases:
-        return aliases[format]
+    if format in FORMAT_ALIASES:
+        return FORMAT_ALIASES[format]
     for row in formats():
         if row.extension == format:
             return row.type

@@ -16,12 +16,4 @@ int mmTypeElement(int mmType) noexcept;
 // Type 8. 0 a job read; -999 no line left; 2..7 an error with its text in message.
 int readMmInput(ReadContext& handle, NameBuffer& name, std::string& message);
 
-// Loads QxMin from the plug-in's own folder and looks up its five entry points; true when all
-// are there. Once loaded it stays loaded; after a failure the next call tries again.
-bool loadBondOrderModule();
-
-// Tests: load the module from this full path from now on (empty: the plug-in's folder), and
-// forget a module loaded before (it stays mapped).
-void setBondOrderModulePathForTesting(const std::string& path);
-
 }  // namespace qx

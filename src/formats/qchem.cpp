@@ -98,7 +98,7 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message) {
     if (reread) {
         switch (mem.previousGeometryState) {
             case kNoGeometry:
-                message = " READ not implemented without previous coodrs";
+                message = host_text::kReadWithoutCoordinates;
                 return kFailed;
             case kOptimised:
                 // Kept in message, shown only when this job fails later.
@@ -304,7 +304,7 @@ int readQchemInput(ReadContext& h, NameBuffer& /*name*/, std::string& message) {
     // line end is dropped with it).
     if (metEnd) return kNoMoreStructures;
 
-    appendComment(h.record, "Imported from a Q-chem input formated file\n");
+    appendComment(h.record, host_text::kQchemNote);
     for (;;) {
         if (begins(line, "@@@", 3)) {
             if (!nextLine(h, line, &metEnd)) line.clear();

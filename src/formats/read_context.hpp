@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "structure/structure_record.hpp"
+#include "text/host_texts.hpp"
 #include "text/input_stream.hpp"
 #include "text/name_buffer.hpp"
 
@@ -29,7 +31,7 @@ constexpr int kNoMoreStructures = -999;  // the input holds no further structure
 constexpr int kMessageLimit = 2047;      // characters of a reader's error text
 
 // The storage message of every reader that runs out of memory.
-constexpr const char* kAllocationMessage = "Couldn't allocate space for atom lists\n";
+constexpr std::string_view kAllocationMessage = host_text::kAllocationFailure;
 
 // Readers: one structure per call into context.record. kReadOk, kNoMoreStructures at the end of
 // the input, anything else an error code with its text in message (at most kMessageLimit

@@ -7,6 +7,7 @@
 #include "plugin/exports.h"
 #include "plugin/protocol.hpp"
 #include "plugin/result_codes.hpp"
+#include "text/host_texts.hpp"
 #include "platform/dll_entry.hpp"
 
 extern "C" {
@@ -39,11 +40,11 @@ QX_EXPORT int QX_CALL GenericRead(void* handle, char* outBuf, int outSize, char*
         return qx::genericRead(h, outBuf, outSize, nameBuf, nameLen);
     } catch (const std::bad_alloc&) {
         if (h != nullptr) h->phase = qx::Phase::kParse;
-        qx::writeMessage(outBuf, outSize, " Couldn't allocate space for atom lists\n");
+        qx::writeMessage(outBuf, outSize, qx::host_text::kAllocationAnswer);
         return -1;
     } catch (...) {
         if (h != nullptr) h->phase = qx::Phase::kParse;
-        qx::writeMessage(outBuf, outSize, " Internal error in QxExt\n");
+        qx::writeMessage(outBuf, outSize, qx::host_text::kInternalError);
         return -1;
     }
 }

@@ -2,6 +2,8 @@
 // The per-file import handle: the reader's context, the emitter's cursor, and the read
 // protocol's own phase, format type and output style.
 
+#include <string_view>
+
 #include "emit/emit_cursor.hpp"
 #include "formats/read_context.hpp"
 
@@ -16,6 +18,8 @@ struct ImportHandle {
     Phase phase = Phase::kParse;
     int formatType = 0;
     int outputStyle = 0;  // 1 mol2, 2 SDF, anything else native text
+    // A file no reader can read (a compressed one): its name for the one failure it gives.
+    std::string_view compression;
 };
 
 }  // namespace qx

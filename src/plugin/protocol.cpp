@@ -13,6 +13,8 @@
 #include "formats/format_table.hpp"
 #include "formats/registry.hpp"
 #include "plugin/result_codes.hpp"
+#include "text/file_signature.hpp"
+#include "text/host_texts.hpp"
 #include "text/numbers.hpp"
 
 namespace qx {
@@ -46,6 +48,10 @@ ImportHandle* openHandle(const char* path, OpenMode mode) {
     handle->input.file = std::fopen(path, "rb");
     if (handle->input.file == nullptr) return nullptr;
     handle->input.stream = InputStream(handle->input.file);
+    // A byte-order mark is no text of the format; a compressed file is refused at the first read.
+    const std::string_view head = handle->input.stream.buffered();
+    if (head.starts_with(kUtf8ByteOrderMark)) handle->input.stream.advance(kUtf8ByteOrderMark.size());
+    handle->compression = compressionOf(head);
     handle->input.openOption = mode.openOption;
     handle->formatType = mode.formatType;
     handle->outputStyle = mode.outputStyle;
@@ -113,7 +119,7 @@ std::optional<int> readStructure(ImportHandle& h, const FormatDescriptor& format
     if (result == kReadOk) return std::nullopt;
     if (result == kNoMoreStructures) {
         if (h.input.structureCount > 1) return 0;
-        writeMessage(outBuf, outSize, cat(" No structures found in '", format.description, "' file\n"));
+        writeMessage(outBuf, outSize, cat(host_text::kNoStructuresFound, format.description, "' file\n"));
         return -1;
     }
     if (message.size() > static_cast<std::size_t>(kMessageLimit)) message.resize(static_cast<std::size_t>(kMessageLimit));
@@ -136,7 +142,7 @@ int genericRead(ImportHandle* handle, char* outBuf, int outSize, char* nameBuf, 
     if (handle == nullptr) return 0;
     if (outBuf == nullptr) return -1;
     if (outSize < kMinimumOutputSize) {
-        writeMessage(outBuf, outSize, cat("Internal Errror: buffer size (", outSize, ") must be larger than ", kMinimumOutputSize));
+        writeMessage(outBuf, outSize, cat(host_text::kBufferTooSmall, outSize, host_text::kBufferTooSmallEnd, kMinimumOutputSize));
         return -1;
     }
     ImportHandle& h = *handle;
@@ -154,7 +160,12 @@ int genericRead(ImportHandle* handle, char* outBuf, int outSize, char* nameBuf, 
     OutputBuffer out{outBuf, outSize, 0};
     const FormatDescriptor* format = findFormat(h.formatType);
     if (format == nullptr) {
-        writeMessage(outBuf, outSize, cat(" Bad input type ", h.formatType, " (", formatDescription(h.formatType), ") in QxExt"));
+        writeMessage(outBuf, outSize, cat(host_text::kBadInputType, h.formatType, " (", formatDescription(h.formatType), ") in QxExt"));
+        return -1;
+    }
+    if (!h.compression.empty()) {
+        if (h.input.structureCount > 1) return 0;
+        writeMessage(outBuf, outSize, cat(" ", format->description, ": compressed file (", h.compression, "): decompress it first\n"));
         return -1;
     }
     if (format->passThrough != nullptr) return passThrough(h, *format, out, name);

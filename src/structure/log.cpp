@@ -8,6 +8,8 @@ namespace qx {
 
 namespace {
 LogCallback gLogCallback = &writeStandardError;
+void writeStandardOutput(const char* text) { std::fputs(text, stdout); }
+LogCallback gConsoleCallback = &writeStandardOutput;
 constexpr std::size_t kMessageLimit = 2046;
 }  // namespace
 
@@ -30,6 +32,16 @@ int logMessage(std::string_view text) {
 LogCallback setLogCallback(LogCallback callback) noexcept {
     const LogCallback old = gLogCallback;
     gLogCallback = callback;
+    return old;
+}
+
+void writeConsole(const std::string& text) {
+    if (gConsoleCallback != nullptr) gConsoleCallback(text.c_str());
+}
+
+LogCallback setConsoleCallback(LogCallback callback) noexcept {
+    const LogCallback old = gConsoleCallback;
+    gConsoleCallback = callback;
     return old;
 }
 

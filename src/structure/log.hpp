@@ -2,6 +2,7 @@
 // The diagnostics sink. Readers report what they skip or cannot handle through logMessage; the
 // module-wide callback writes each finished message to standard error.
 
+#include <string>
 #include <string_view>
 
 namespace qx {
@@ -18,5 +19,12 @@ int logMessage(std::string_view text);
 // The sink's slot. It holds writeStandardError from load time on; tests swap it to capture
 // messages and must put back what they found.
 LogCallback setLogCallback(LogCallback callback) noexcept;
+
+// The console: what the module prints on standard output ("DEBUG:" lines, warnings of the
+// checkpoint converter), up to the text's first NUL. Every such write goes through here; the
+// read protocol's callers divert standard output to standard error while they convert. Tests swap
+// the sink to capture it and must put back what they found.
+void writeConsole(const std::string& text);
+LogCallback setConsoleCallback(LogCallback callback) noexcept;
 
 }  // namespace qx

@@ -9,6 +9,7 @@
 #include "emit/emit_text.hpp"
 #include "emit/native_emitter.hpp"
 #include "plugin/import_handle.hpp"
+#include "host/host_loop.hpp"
 #include "plugin/protocol.hpp"
 #include "support/test_support.hpp"
 
@@ -52,23 +53,18 @@ inline HostRead readLikeHost(const std::string& path, int mode, int outSize = 65
     std::vector<char> out(static_cast<std::size_t>(outSize), '\0');
     std::vector<char> name(256, '\0');
     std::string current;
-    bool inStructure = false;
-    for (int call = 0; call < 1000000; ++call) {
-        const int n = qx::genericRead(h, out.data(), outSize, name.data(), static_cast<int>(name.size()));
-        if (n > 0) {
-            current.append(out.data(), static_cast<std::size_t>(n));
-            inStructure = true;
-        } else if (n == 0) {
-            if (!inStructure) break;
-            r.texts.push_back(current);
-            r.names.emplace_back(name.data());
-            current.clear();
-            inStructure = false;
-        } else {
-            r.errors.emplace_back(out.data());
-            break;
-        }
-    }
+    qxhost::Events events;
+    events.chunk = [&](std::string_view chunk) { current.append(chunk); };
+    events.structureEnd = [&](int, std::string_view structureName) {
+        r.texts.push_back(current);
+        r.names.emplace_back(structureName);
+        current.clear();
+    };
+    events.failure = [&](int, std::string_view message) { r.errors.emplace_back(message); };
+    qxhost::ReadLoop loop(&qx::genericRead, h, qxhost::Buffers{out.data(), outSize, name.data(), static_cast<int>(name.size())},
+                          std::move(events), 1000000);
+    loop.setRules(qxhost::kStrictHost);
+    loop.run();
     qx::genericClose(h);
     return r;
 }

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "bonds/bond_orders.hpp"
 #include "platform/platform.hpp"
-#include "plugin/result_codes.hpp"
 #include "structure/log.hpp"
 #include "support/test_support.hpp"
 

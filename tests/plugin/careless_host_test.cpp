@@ -38,6 +38,7 @@
 #include "formats/concatenated/concatenated_reader.hpp"
 #include "formats/concatenated/property_parser.hpp"
 #include "emit/sdf_emitter.hpp"
+#include "host/host_loop.hpp"
 #include "plugin/protocol.hpp"
 #include "formats/qchem.hpp"
 #include "structure/log.hpp"
@@ -121,8 +122,20 @@ public:
         nameLen_ = nameLen;
     }
 
+    // The buffers of the next call.
+    [[nodiscard]] qxhost::Buffers buffers() {
+        return {out_.data(), outSize_, nullName_ ? nullptr : name_.data(), nameLen_};
+    }
+
+    // One call with these buffers, checked.
     int read(ImportHandle* h, const std::string& what) {
-        const int n = qx::genericRead(h, out_.data(), outSize_, nullName_ ? nullptr : name_.data(), nameLen_);
+        const qxhost::Buffers b = buffers();
+        return checkedRead(h, b.out, b.outSize, b.name, b.nameLen, what);
+    }
+
+    // A call with buffers handed out by buffers(), checked.
+    int checkedRead(ImportHandle* h, char* out, int outSize, char* name, int nameLen, const std::string& what) {
+        const int n = qx::genericRead(h, out, outSize, name, nameLen);
         check(n, what);
         return n;
     }
@@ -175,55 +188,51 @@ private:
 struct Transcript {
     std::vector<std::string> texts;   // every structure's text
     std::vector<std::string> errors;  // every message
-    bool ended = false;               // three 0s in a row outside a structure, or 50 failures
+    bool ended = false;               // the end of the file, or the host gave up
     long calls = 0;
 };
 
-// The host's loop over one handle, one call per step: chunks until a 0 closes a structure,
-// three 0s in a row outside a structure for the end of the file, and giving up after 50
-// failures in a row.
+// The host's read loop over one handle, one call per step, with the host's buffers of each
+// call; a failed structure's text is dropped.
 class Loop {
 public:
-    Loop(ImportHandle* h, Host& host, std::string what) : h_(h), host_(host), what_(std::move(what)) {}
+    Loop(ImportHandle* h, Host& host, const std::string& what)
+        : loop_(
+              [&host, what](ImportHandle* handle, char* out, int outSize, char* name, int nameLen) {
+                  return host.checkedRead(handle, out, outSize, name, nameLen, what);
+              },
+              h, [&host] { return host.buffers(); }, events()) {}
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
 
     // One call; false once the end is reached.
     bool step() {
-        if (t.ended) return false;
-        ++t.calls;
-        const int n = host_.read(h_, what_);
-        if (n > 0) {
-            current_ += host_.text();
-            inStructure_ = true;
-            zeros_ = errors_ = 0;
-        } else if (n == 0) {
-            if (inStructure_) {
-                t.texts.push_back(current_);
-                current_.clear();
-                inStructure_ = false;
-                zeros_ = 1;
-            } else if (++zeros_ >= 3) {
-                t.ended = true;
-            }
-        } else {
-            t.errors.push_back(host_.text());
-            inStructure_ = false;
-            current_.clear();
-            zeros_ = 0;
-            if (++errors_ > 50) t.ended = true;
-        }
-        return !t.ended;
+        const bool more = loop_.step();
+        t.calls = loop_.calls();
+        t.ended = loop_.end() == qxhost::End::EndOfFile || loop_.end() == qxhost::End::GaveUp;
+        return more;
     }
 
     Transcript t;
 
 private:
-    ImportHandle* h_;
-    Host& host_;
-    std::string what_;
+    qxhost::Events events() {
+        qxhost::Events e;
+        e.chunk = [this](std::string_view chunk) { current_ += chunk; };
+        e.structureEnd = [this](int, std::string_view) {
+            t.texts.push_back(current_);
+            current_.clear();
+        };
+        e.failure = [this](int, std::string_view message) {
+            t.errors.emplace_back(message);
+            current_.clear();
+        };
+        return e;
+    }
+
+    using Read = std::function<int(ImportHandle*, char*, int, char*, int)>;
     std::string current_;
-    bool inStructure_ = false;
-    int zeros_ = 0;
-    int errors_ = 0;
+    qxhost::ReadLoop<Read, ImportHandle*> loop_;
 };
 
 // Calls until the end or maxCalls; before each call, between(call) may change the buffers or

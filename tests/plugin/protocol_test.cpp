@@ -203,5 +203,55 @@ TEST(GenericRead, ChunkedOutputEqualsOneChunkForEveryFixtureAndBufferSize) {
     EXPECT_GT(files, 0);
 }
 
+// A UTF-8 byte-order mark before a file's text changes nothing, for every format. (Each file is
+// read once first, so that both readings begin with the same module-wide state.)
+TEST(GenericRead, AByteOrderMarkIsPassedOver) {
+    struct FixedClock {
+        FixedClock() { setSdfClock([] { return SdfTimestamp{6, 14, 2024, 15, 30}; }); }
+        ~FixedClock() { setSdfClock(nullptr); }
+    } fixedClock;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QX_TEST_DATA_DIR)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        if (genericType(path.c_str()) == 0) continue;
+        const std::string marked = writeTempFile(entry.path().filename().string(), "\xEF\xBB\xBF" + qxtest::readFile(path));
+        readAll(path, 0);
+        const auto plain = readAll(path, 0);
+        const auto withMark = readAll(marked, 0);
+        EXPECT_EQ(withMark.texts, plain.texts) << path;
+        EXPECT_EQ(withMark.names, plain.names) << path;
+        EXPECT_EQ(withMark.errors, plain.errors) << path;
+        ++files;
+    }
+    EXPECT_GT(files, 30);
+}
+
+// A compressed file is one clear failure, whatever the format it is opened as, and then the end.
+TEST(GenericRead, CompressedFilesAreRefused) {
+    struct Case {
+        std::string_view head;
+        const char* name;
+    };
+    const Case cases[] = {
+        {std::string_view("\x1F\x8B\x08\x00", 4), "gzip"},
+        {"BZh91AY&SY", "bzip2"},
+        {std::string_view("\xFD" "7zXZ\0\0", 8), "xz"},
+        {std::string_view("\x28\xB5\x2F\xFD\x00", 5), "zstd"},
+        {std::string_view("PK\x03\x04\x14\x00", 6), "zip"},
+    };
+    for (const Case& c : cases) {
+        for (const char* file : {"x.xyz", "x.sdf_", "x.cvlist", "x.fchk"}) {
+            const std::string path = writeTempFile(file, std::string(c.head) + "3\n\nO 0 0 0\nH 1 0 0\nH 0 1 0\n");
+            const auto r = readAll(path, 0);
+            EXPECT_TRUE(r.texts.empty()) << file << " " << c.name;
+            ASSERT_EQ(r.errors.size(), 1u) << file << " " << c.name;
+            const std::string expected = std::string(": compressed file (") + c.name + "): decompress it first\n";
+            EXPECT_TRUE(r.errors[0].ends_with(expected)) << r.errors[0];
+            EXPECT_EQ(r.errors[0].rfind(" " + std::string(formatDescription(genericType(path.c_str()))), 0), 0u) << r.errors[0];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qx

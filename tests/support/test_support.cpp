@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include "host/host_loop.hpp"
 #include "plugin/protocol.hpp"
 
 namespace qxtest {
@@ -32,65 +35,65 @@ std::string writeTempFile(std::string_view name, std::string_view content) {
     return path.string();
 }
 
+namespace {
+
+// Guard bytes after the buffers catch any write past outSize or nameLen.
+constexpr char kGuard = '\x7f';
+constexpr std::size_t kGuardBytes = 64;
+
+void expectGuardsKept(const std::vector<char>& buffer, int size, std::string_view what, const std::string& path) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(size, 0)); i < buffer.size(); ++i) {
+        if (buffer[i] != kGuard) {
+            ADD_FAILURE() << "write past " << what << " " << size << " in " << path;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 ReadResult readAll(const std::string& path, int mode, int outSize, int nameLen, std::string_view initialName) {
     ReadResult r;
     qx::ImportHandle* h = qx::genericOpen2(path.c_str(), mode);
     if (h == nullptr) return r;
     r.opened = true;
-    // Guard bytes after the buffers catch any write past outSize or nameLen.
-    std::vector<char> out(static_cast<std::size_t>(outSize) + 64, '\x7f');
-    std::vector<char> name(static_cast<std::size_t>(nameLen) + 64, '\x7f');
+    std::vector<char> out(static_cast<std::size_t>(outSize) + kGuardBytes, kGuard);
+    std::vector<char> name(static_cast<std::size_t>(nameLen) + kGuardBytes, kGuard);
     if (nameLen > 0) {
         const std::size_t n = std::min(initialName.size(), static_cast<std::size_t>(nameLen - 1));
         if (n != 0) std::memcpy(name.data(), initialName.data(), n);
         name[n] = '\0';
     }
-    std::string current;
-    std::size_t chunks = 0;
-    bool inStructure = false;
-    int zeros = 0;
-    int errorsInARow = 0;
-    for (int call = 0; call < 10000000; ++call) {
-        const int n = qx::genericRead(h, out.data(), outSize, name.data(), nameLen);
-        for (std::size_t i = static_cast<std::size_t>(outSize); i < out.size(); ++i) {
-            if (out[i] != '\x7f') {
-                ADD_FAILURE() << "write past outSize " << outSize << " in " << path;
-                break;
-            }
-        }
-        for (std::size_t i = static_cast<std::size_t>(std::max(nameLen, 0)); i < name.size(); ++i) {
-            if (name[i] != '\x7f') {
-                ADD_FAILURE() << "write past nameLen " << nameLen << " in " << path;
-                break;
-            }
-        }
+    // Every call is checked: nothing written past a buffer, and a chunk is a C string shorter
+    // than its buffer.
+    const auto checkedRead = [&](qx::ImportHandle* handle, char* outBuf, int size, char* nameBuf, int length) {
+        const int n = qx::genericRead(handle, outBuf, size, nameBuf, length);
+        expectGuardsKept(out, outSize, "outSize", path);
+        expectGuardsKept(name, nameLen, "nameLen", path);
         if (n > 0) {
             EXPECT_LT(n, outSize);
             EXPECT_EQ(std::strlen(out.data()), static_cast<std::size_t>(n));
-            current.append(out.data(), static_cast<std::size_t>(n));
-            ++chunks;
-            inStructure = true;
-            zeros = 0;
-            errorsInARow = 0;
-        } else if (n == 0) {
-            if (inStructure) {
-                r.texts.push_back(current);
-                r.names.emplace_back(name.data(), ::strnlen(name.data(), static_cast<std::size_t>(std::max(nameLen, 0))));
-                r.chunkCounts.push_back(chunks);
-                current.clear();
-                chunks = 0;
-                inStructure = false;
-                zeros = 1;
-            } else if (++zeros >= 3) {
-                break;
-            }
-        } else {
-            r.errors.emplace_back(out.data(), ::strnlen(out.data(), static_cast<std::size_t>(outSize)));
-            inStructure = false;
-            zeros = 0;
-            if (++errorsInARow > 50) break;
         }
-    }
+        return n;
+    };
+    std::string current;
+    std::size_t chunks = 0;
+    qxhost::Events events;
+    events.chunk = [&](std::string_view chunk) {
+        current.append(chunk);
+        ++chunks;
+    };
+    events.structureEnd = [&](int, std::string_view structureName) {
+        r.texts.push_back(current);
+        r.names.emplace_back(structureName);
+        r.chunkCounts.push_back(chunks);
+        current.clear();
+        chunks = 0;
+    };
+    events.failure = [&](int, std::string_view message) { r.errors.emplace_back(message); };
+    const qxhost::Buffers buffers{out.data(), outSize, name.data(), nameLen};
+    qxhost::ReadLoop loop(checkedRead, h, buffers, std::move(events), 10000000);
+    loop.run();
     qx::genericClose(h);
     return r;
 }

@@ -23,8 +23,10 @@ struct ReadResult {
     bool opened = false;
 };
 
-// Opens path with GenericOpen2(mode) and reads until the end of the file, with an output
-// buffer of outSize bytes. Checks on the way that no chunk ever exceeds its buffer.
+// Opens path with GenericOpen2(mode) and reads it through the host's read loop (until the end
+// of the file, or until it gives up after its failures in a row), with an output buffer of
+// outSize bytes. Checks on the way that no call writes past a buffer and that no chunk ever
+// exceeds its buffer.
 ReadResult readAll(const std::string& path, int mode, int outSize = 65536, int nameLen = 256,
                    std::string_view initialName = {});
 

@@ -6,13 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/host_loop.hpp"
 #include "platform/export_macros.h"
 #include "platform/platform.hpp"
+#include "qxext/format_aliases.hpp"
 
 namespace {
 
@@ -46,9 +47,6 @@ constexpr const char* kUsage =
     "SDF output separates its records with \"$$$$\" lines. Failures are printed on standard\n"
     "error as FILE: structure N: MESSAGE, and conversion goes on with the next structure.\n"
     "Exit status: 0 everything converted, 1 a structure or file failed, 2 usage error.\n";
-
-// Output styles whose emitters the plug-in has.
-constexpr bool kStyleAvailable[3] = {true, true, true};
 
 struct Plugin {
     void* library = nullptr;
@@ -94,8 +92,7 @@ bool parseNumber(std::string_view text, long& value) {
 int formatOfName(const Plugin& p, std::string_view name) {
     long number = 0;
     if (parseNumber(name, number)) return (number >= 1 && number <= 13) ? static_cast<int>(number) : -1;
-    if (name == "mol2") return 2;
-    if (name == "sdf" || name == "mol") return 10;
+    if (const int aliased = qxext::aliasedFormat(name); aliased != 0) return aliased;
     const char* extension = nullptr;
     const char* description = nullptr;
     for (int i = 0; p.knownExtensions(i, &extension, &description) == 1; ++i) {
@@ -169,15 +166,29 @@ private:
     Clock::time_point start_, last_;
 };
 
+// What a conversion does with each answer of the plug-in; ok turns false at a failure.
+qxhost::Events conversionEvents(const std::string& path, const ConvertOptions& options, std::FILE* out,
+                                Progress& progress, bool& ok) {
+    qxhost::Events events;
+    events.chunk = [out](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), out); };
+    events.structureEnd = [&options, out, &progress](int, std::string_view name) {
+        if (options.style == 2) std::fputs("$$$$\n", out);
+        if (options.verbose) std::fprintf(stderr, "%.*s\n", static_cast<int>(name.size()), name.data());
+        progress.structureDone();
+    };
+    events.failure = [&path, &ok](int structure, std::string_view message) {
+        const std::string_view text = withoutLeadingBlankAndLineEnd(message);
+        std::fprintf(stderr, "%s: structure %d: %.*s\n", path.c_str(), structure, static_cast<int>(text.size()),
+                     text.data());
+        ok = false;
+    };
+    return events;
+}
+
 // Converts one file; true when every structure converted.
 bool convertFile(const Plugin& p, const std::string& path, const ConvertOptions& options, std::FILE* out,
                  Progress& progress) {
-    int format = options.format;
-    if (format == 0) {
-        const std::string_view ext = extensionOf(path);
-        if (ext == "mol2") format = 2;
-        if (ext == "sdf" || ext == "mol") format = 10;
-    }
+    const int format = options.format != 0 ? options.format : qxext::aliasedFormat(extensionOf(path));
     const int mode = options.style * 1000 + options.option * 100 + format;
     void* handle = p.open2(path.c_str(), mode);
     if (handle == nullptr) {
@@ -195,48 +206,11 @@ bool convertFile(const Plugin& p, const std::string& path, const ConvertOptions&
     const std::string base = baseNameWithoutExtension(path);
     std::snprintf(name.data(), name.size(), "%s", base.c_str());
 
+    const qxhost::Buffers buffers{buffer.data(), options.buffer, name.data(), static_cast<int>(name.size())};
     bool ok = true;
-    int structure = 0;       // structures begun
-    bool inStructure = false;
-    int zeros = 0;           // zeros in a row outside a structure
-    int failuresInARow = 0;
-    for (;;) {
-        if (!inStructure) ++structure;
-        const int n = p.read(handle, buffer.data(), options.buffer, name.data(), static_cast<int>(name.size()));
-        if (n > 0) {
-            inStructure = true;
-            zeros = 0;
-            failuresInARow = 0;
-            std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out);
-            continue;
-        }
-        if (n == 0) {
-            if (inStructure) {
-                inStructure = false;
-                if (options.style == 2) std::fputs("$$$$\n", out);
-                if (options.verbose) std::fprintf(stderr, "%s\n", name.data());
-                progress.structureDone();
-                zeros = 1;
-                continue;
-            }
-            --structure;  // no structure began
-            // A structure completed by a call without text answers a second 0 before the next
-            // one begins; three in a row only come from the end of the file.
-            if (++zeros >= 3 || structure == 0) break;
-            continue;
-        }
-        const std::string_view message(buffer.data(), ::strnlen(buffer.data(), buffer.size()));
-        std::fprintf(stderr, "%s: structure %d: %.*s\n", path.c_str(), structure,
-                     static_cast<int>(withoutLeadingBlankAndLineEnd(message).size()),
-                     withoutLeadingBlankAndLineEnd(message).data());
-        ok = false;
-        inStructure = false;
-        zeros = 0;
-        // A reader that fails without moving on would fail for ever.
-        if (++failuresInARow >= 20) {
-            std::fprintf(stderr, "%s: giving up after %d failures in a row\n", path.c_str(), failuresInARow);
-            break;
-        }
+    qxhost::ReadLoop loop(p.read, handle, buffers, conversionEvents(path, options, out, progress, ok));
+    if (loop.run() == qxhost::End::GaveUp) {
+        std::fprintf(stderr, "%s: giving up after %d failures in a row\n", path.c_str(), loop.failuresInARow());
     }
     p.close(handle);
     return ok;
@@ -295,9 +269,6 @@ int main(int argc, char** argv) {
                 else if (*v == "mol2") options.style = 1;
                 else if (*v == "sdf") options.style = 2;
                 else return usageError(("--to takes native, mol2 or sdf, not " + *v).c_str());
-                if (!kStyleAvailable[options.style]) {
-                    return usageError(("--to " + *v + " is not available in this version of the plug-in").c_str());
-                }
             } else if (a == "--format") {
                 const std::string* v = value("a format name or type");
                 if (v == nullptr) return 2;

@@ -126,8 +126,8 @@ void writeDensities(ArchiveOutput& out, CheckpointData& d) {
 
     if (d.hasPostSpin && !d.hasBetaDensity) {
         if (!d.hasScfSpin) {
-            std::fputs("WARNING: base scf density not stored.\n", stdout);
-            std::fputs("         so no post HF density created.\n", stdout);
+            writeConsole("WARNING: base scf density not stored.\n");
+            writeConsole("         so no post HF density created.\n");
             return;
         }
         if (!fits(d.scfSpinDensity) || !fits(d.postSpinDensity)) return;

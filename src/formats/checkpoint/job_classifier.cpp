@@ -53,7 +53,7 @@ int classifyJobLine(CheckpointData& data, std::string_view jobLine) {
     }
     if (jobType == "FREQ") data.freqField = "FREQ";
     if (jobType == "SCAN") {
-        std::fputs("\nSCAN calculations are not supported at this time\n\n", stdout);
+        writeConsole("\nSCAN calculations are not supported at this time\n\n");
         return 11;
     }
 

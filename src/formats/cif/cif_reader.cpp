@@ -194,9 +194,7 @@ void addBondIndexed(StructureRecord& record, BondIndex& index, int first, int se
     record.bonds.push_back({first, second, order});
 }
 
-void printDebug(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-}
+void printDebug(const std::string& text) { writeConsole(text); }
 
 // The element a label names: leading digits skipped, then up to three letters.
 int elementFromLabel(std::string_view label) {
@@ -571,7 +569,7 @@ int findAtomByLabel(const StructureRecord& record, std::string_view text) {
 
 int readCif(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
-    appendComment(handle.record, "Imported from a CIF formated file\n");
+    appendComment(handle.record, host_text::kCifNote);
     CifReader reader(handle, name);
     return reader.run();
 }

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/cif/cif_reader.hpp"
+#include "structure/log.hpp"
+#include "text/input_stream.hpp"
+
+namespace qx {
+namespace {
+
+std::vector<std::string>* gConsole = nullptr;
+void captureConsole(const char* text) { gConsole->push_back(text); }
+
+// What the module prints for the host's console reaches one sink, and nothing else is written
+// to standard output behind it.
+TEST(Console, EveryWriteGoesThroughTheSink) {
+    std::vector<std::string> console;
+    gConsole = &console;
+    const LogCallback kept = setConsoleCallback(&captureConsole);
+    testing::internal::CaptureStdout();
+    ReadContext context;
+    context.stream = InputStream::fromText("data_x\nstray words\n_cell_length_a 5\nloop_\n_atom_site_label\n"
+                                           "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nO1 0 0 0\n");
+    char nameText[64] = "Molecule 1";
+    NameBuffer name{nameText, 64};
+    std::string message;
+    EXPECT_EQ(readCif(context, name, message), kReadOk);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    setConsoleCallback(kept);
+    gConsole = nullptr;
+    EXPECT_EQ(printed, "");
+    bool stray = false;
+    for (const std::string& line : console) stray = stray || line.starts_with("DEBUG: problem handling line 'stray words");
+    EXPECT_TRUE(stray) << ::testing::PrintToString(console);
+}
+
+}  // namespace
+}  // namespace qx
