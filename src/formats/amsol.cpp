@@ -1,10 +1,12 @@
 #include "formats/amsol.hpp"
 
+#include <optional>
 #include <string_view>
 
 #include "formats/read_context.hpp"
 #include "text/line_reader.hpp"
 #include "text/keyword_matcher.hpp"
+#include "text/numbers.hpp"
 #include "geometry/zmatrix.hpp"
 #include "text/strings.hpp"
 
@@ -39,6 +41,19 @@ std::size_t geometryFields(const Words<10>& w) noexcept {
     return n;
 }
 
+// MS=n, the component of spin in halves: 2|n| + 1 (MS=1.5 a quartet, MS=1 a triplet). A value
+// that is no whole or half number says nothing of the multiplicity.
+std::optional<int> multiplicityOfSpinComponent(std::string_view value) noexcept {
+    if (!isNumber(value)) return std::nullopt;
+    const double twice = 2.0 * parseDouble(value);
+    const double halves = twice < 0.0 ? -twice : twice;
+    if (!(halves < 1000.0)) return std::nullopt;
+    const int n = static_cast<int>(halves + 0.5);
+    const double off = halves - n;
+    if (off > 1e-6 || off < -1e-6) return std::nullopt;
+    return n + 1;
+}
+
 void appendKeywords(std::string& keywords, std::string_view text) {
     keywords.append(text.substr(0, StructureRecord::kKeywordsLimit - keywords.size()));
 }
@@ -68,6 +83,22 @@ void readKeywordLines(ReadContext& handle, std::string& line) {
                     r.multiplicity = 2;
                 } else if (matchKeyword("TRIP*", word)) {
                     r.multiplicity = 3;
+                } else if (matchKeyword("QUAR*", word)) {
+                    r.multiplicity = 4;
+                } else if (matchKeyword("QUIN*", word)) {
+                    r.multiplicity = 5;
+                } else if (matchKeyword("SEXT*", word)) {
+                    r.multiplicity = 6;
+                } else if (matchKeyword("SEPT*", word)) {
+                    r.multiplicity = 7;
+                } else if (matchKeyword("OCTE*", word)) {
+                    r.multiplicity = 8;
+                } else if (matchKeyword("NONE*", word)) {
+                    r.multiplicity = 9;
+                } else if (const std::optional<int> fromMs =
+                               matchKeyword("MS=*", word) ? multiplicityOfSpinComponent(value) : std::nullopt;
+                           fromMs) {
+                    r.multiplicity = *fromMs;
                 } else if (matchKeyword("ROOT=*", word)) {
                     r.multiplicity = parseInt(value);
                 } else if (matchKeyword("1SCF", word)) {

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/archive.hpp"
 #include "formats/read_context.hpp"
 #include "formats/xyz_zmatrix.hpp"
 #include "text/line_reader.hpp"
@@ -40,6 +41,14 @@ struct QchemMemory {
     int previousCharge = 0;
     int previousMultiplicity = 1;
     int previousGeometryState = kNoGeometry;
+    bool previousGeometryInBohr = false;  // the job that gave the kept geometry had INPUT_BOHR
+};
+
+// What a job learns of its coordinates' units on the way: its $rem may stand before or after
+// its $molecule block, so the conversion waits for the end of the job.
+struct JobUnits {
+    bool inputBohr = false;    // INPUT_BOHR true in the job's $rem
+    bool ownGeometry = false;  // the job's $molecule block kept a geometry of its own (no READ)
 };
 
 QchemMemory& memory() {
@@ -81,6 +90,27 @@ int scanTwoIntegers(std::string_view text, int& first, int& second) noexcept {
     return 2;
 }
 
+// A line "--" of a $molecule block: the next fragment, whose charge/multiplicity line follows.
+bool isFragmentSeparator(std::string_view line) noexcept { return trim(withoutLineEnd(line)) == "--"; }
+
+// INPUT_BOHR's value: a true logical.
+bool isTrueLogical(std::string_view value) noexcept { return matchKeyword("TRUE|1", value); }
+
+// Ends a job's units: a geometry of the job's own is in bohr when its $rem said so; a READ
+// keeps the units of the job that gave the geometry, whatever its own $rem says, since what it
+// reads is that job's geometry. Returns whether the job's atoms are in bohr.
+bool settleUnits(const JobUnits& units) {
+    QchemMemory& mem = memory();
+    if (units.ownGeometry) mem.previousGeometryInBohr = units.inputBohr;
+    return mem.previousGeometryInBohr;
+}
+
+void convertBohrToAngstrom(StructureRecord& r) {
+    for (Vec3& p : r.coordinates) {
+        for (double& c : p) c *= kAngstromPerBohr;
+    }
+}
+
 void readComment(ReadContext& h, std::string& line) {
     while (nextLine(h, line) && !isEnd(line)) {
         if (!isSpace(line[0])) appendComment(h.record, " ");
@@ -88,7 +118,7 @@ void readComment(ReadContext& h, std::string& line) {
     }
 }
 
-int readMolecule(ReadContext& h, std::string& line, std::string& message) {
+int readMolecule(ReadContext& h, std::string& line, std::string& message, JobUnits& units) {
     QchemMemory& mem = memory();
     StructureRecord& r = h.record;
     ZMatrix zm;
@@ -136,14 +166,34 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message) {
     }
 
     // Coordinate rows, then (after the first line that is no row, a blank line) variables.
+    // A "--" right after the charge line divides the rows into fragments (EDA and SAPT jobs),
+    // each with a charge/multiplicity line of its own; the first line's total stays the
+    // molecule's.
     bool variables = false;
     bool ended = false;
+    bool firstRowLine = !reread;
+    bool fragments = false;
     std::string original;
     while (nextLine(h, line)) {
         if (isEnd(line)) {
             ended = true;
             break;
         }
+        if (!variables && (fragments || firstRowLine) && isFragmentSeparator(line)) {
+            fragments = true;
+            if (!nextLine(h, line)) line.clear();
+            for (char& c : line) {
+                if (c == ',') c = ' ';
+            }
+            int charge = 0;
+            int multiplicity = 0;
+            if (scanTwoIntegers(line, charge, multiplicity) != 2) {
+                message = cat(" Problem reading charge/multiplicity  '", withoutLineEnd(line), "'");
+                return kFailed;
+            }
+            continue;
+        }
+        firstRowLine = false;
         if (!variables) {
             original.assign(withoutLineEnd(line));
             const int result = classifyCoordinateLine(zm, line);
@@ -170,6 +220,7 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message) {
 
     // Kept by moving: a copy would hold every row of a large block twice.
     mem.previousGeometry = std::move(zm);
+    if (!reread) units.ownGeometry = true;
     mem.previousCharge = r.charge;
     mem.previousMultiplicity = r.multiplicity;
     // A READ after an optimisation leaves the job type open; a geometry of the block's own
@@ -178,7 +229,7 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message) {
     return kReadOk;
 }
 
-int readRem(ReadContext& h, std::string& line, std::string& message) {
+int readRem(ReadContext& h, std::string& line, std::string& message, JobUnits& units) {
     QchemMemory& mem = memory();
     StructureRecord& r = h.record;
     std::string keywords;
@@ -194,6 +245,7 @@ int readRem(ReadContext& h, std::string& line, std::string& message) {
         const std::string_view key = cut(w[0], kRemKeyLimit);
         const std::string_view value = cut(w[1] == "=" ? w[2] : w[1], kRemValueLimit);
         if (value.empty()) continue;
+        if (matchKeyword("INPUT_BOHR", key)) units.inputBohr = isTrueLogical(value);
 
         if (matchKeyword("JOBTY*", key)) {
             if (mem.previousGeometryState == kReReadAfterOptimisation) {
@@ -305,6 +357,7 @@ int readQchemInput(ReadContext& h, NameBuffer& /*name*/, std::string& message) {
     if (metEnd) return kNoMoreStructures;
 
     appendComment(h.record, host_text::kQchemNote);
+    JobUnits units;
     for (;;) {
         if (begins(line, "@@@", 3)) {
             if (!nextLine(h, line, &metEnd)) line.clear();
@@ -314,13 +367,14 @@ int readQchemInput(ReadContext& h, NameBuffer& /*name*/, std::string& message) {
         if (begins(line, "$comment", 8)) {
             readComment(h, line);
         } else if (begins(line, "$molecule", 9)) {
-            result = readMolecule(h, line, message);
+            result = readMolecule(h, line, message, units);
         } else if (begins(line, "$rem", 4)) {
-            result = readRem(h, line, message);
+            result = readRem(h, line, message, units);
         } else if (begins(line, "$xc_functional", 10)) {
             readXcFunctional(h, line);
         }
         if (result != kReadOk) {
+            settleUnits(units);
             skipRestOfJob(h, line);
             return result;
         }
@@ -329,6 +383,7 @@ int readQchemInput(ReadContext& h, NameBuffer& /*name*/, std::string& message) {
             break;
         }
     }
+    if (settleUnits(units)) convertBohrToAngstrom(h.record);
     // The line after "@@@" begins the next job; it is carried whole, however long.
     keepForNextJob(h, line, metEnd);
     return kReadOk;

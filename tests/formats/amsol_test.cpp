@@ -51,6 +51,26 @@ TEST(AmsolReader, KeywordLines) {
         // "*" needs a further character: SING alone stays a keyword.
         {"SING DOUB TRIP\n", " OPT SING DOUB TRIP", 0, 1},
         {"ROOT=2 CI=4\n", " OPT CI=4", 0, 2},
+        // Multiplicities from a quartet to a nonet, by name or by the component of spin MS=n.
+        {"CHARGE=-3 SEXTET\n", " OPT", -3, 6},
+        {"PM3 QUARTET UHF\n", " OPT PM3         UHF", 0, 4},
+        {"quintet\n", " OPT", 0, 5},
+        {"SEPTET C.I.=6\n", " OPT C.I.=6", 0, 7},
+        {"OCTET\n", " OPT", 0, 8},
+        {"AM1 NONET\n", " OPT AM1", 0, 9},
+        {"AM1 MS=1.5 UHF\n", " OPT AM1        UHF", 0, 4},
+        {"MS=1\n", " OPT", 0, 3},
+        {"ms=0.5\n", " OPT", 0, 2},
+        {"MS=0\n", " OPT", 0, 1},
+        {"MS=3.5\n", " OPT", 0, 8},
+        {"MS=-1.5\n", " OPT", 0, 4},
+        // The last multiplicity keyword wins.
+        {"TRIPLET MS=2\n", " OPT", 0, 5},
+        {"MS=2 TRIPLET\n", " OPT", 0, 3},
+        // A component of spin that is no whole or half number says nothing: the word stays.
+        {"MS=0.3\n", " OPT MS=0.3", 0, 1},
+        {"MS=x DOUBLET\n", " OPT MS=x", 0, 2},
+        {"MS= QUARTET\n", " OPT MS=", 0, 4},
         // Removed words leave their blanks.
         {"PM3 CHARGE=1 PRECISE\n", " OPT PM3          PRECISE", 1, 1},
         // A final "+" continues the keywords on the next line; elsewhere it is only removed.
@@ -213,6 +233,7 @@ TEST(AmsolReader, OpenBabelFilesConvertEndToEnd) {
         {"amsol/acetate.amsol", "amsol/reference/acetate.xyz", false, " OPT AM1 XYZ", -1, 1},
         {"amsol/ethanol_internal.amsol", "amsol/reference/ethanol.xyz", true, " OPT AM1", 0, 1},
         {"amsol/methyl.ampac", "amsol/reference/methyl.xyz", true, " OPT PM3         UHF", 0, 2},
+        {"amsol/hexafluoroferrate.ampac", "amsol/reference/hexafluoroferrate.xyz", false, " OPT PM3        UHF", -3, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

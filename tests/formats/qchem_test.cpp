@@ -207,6 +207,105 @@ TEST_F(QchemReader, ReadReusesThePreviousGeometry) {
     EXPECT_EQ(jobs[1].record.atomCount(), 4);
 }
 
+TEST_F(QchemReader, InputBohrConvertsTheJobsCoordinates) {
+    constexpr double k = 0.529177249;  // angstrom per bohr, as the archive reader has it
+    const char* molecule = "$molecule\n0 1\nO 0.0 0.0 1.0\nH 0.0 2.0 -1.5\n$end\n";
+    struct Case {
+        const char* rem;   // a $rem block's lines
+        bool remFirst;     // the $rem block before the $molecule block
+        double scale;
+    };
+    const Case cases[] = {
+        {"input_bohr = true\n", true, k},
+        {"input_bohr = true\n", false, k},
+        {"INPUT_BOHR TRUE\n", false, k},
+        {"Input_Bohr   True  ! coordinates in bohr\n", true, k},
+        {"input_bohr 1\n", false, k},
+        {"input_bohr false\n", false, 1.0},
+        {"input_bohr true\ninput_bohr false\n", false, 1.0},
+        // Another variable of the same beginning, or none, leaves the coordinates in angstrom.
+        {"input_bohrs true\n", false, 1.0},
+        {"jobtype sp\n", false, 1.0},
+    };
+    for (const Case& c : cases) {
+        const std::string rem = std::string("$rem\n") + c.rem + "$end\n";
+        const auto jobs = readJobs(c.remFirst ? rem + molecule : molecule + rem);
+        ASSERT_EQ(jobs.size(), 1u) << c.rem;
+        ASSERT_EQ(jobs[0].result, qx::kReadOk) << c.rem;
+        ASSERT_EQ(jobs[0].record.atomCount(), 2) << c.rem;
+        EXPECT_EQ(jobs[0].record.coordinates[0], (qx::Vec3{0.0, 0.0, 1.0 * c.scale})) << c.rem << c.remFirst;
+        EXPECT_EQ(jobs[0].record.coordinates[1], (qx::Vec3{0.0, 2.0 * c.scale, -1.5 * c.scale})) << c.rem << c.remFirst;
+    }
+
+    // Z-matrix lengths are converted, its angles are not: the bohr matrix builds the same
+    // molecule as the angstrom one with converted lengths.
+    const auto inBohr = readJobs("$molecule\n0 1\nO\nH 1 r\nH 1 r 2 a\n\nr 1.8\na 104.5\n$end\n"
+                                 "$rem\ninput_bohr true\n$end\n");
+    const auto inAngstrom = readJobs("$molecule\n0 1\nO\nH 1 0.9525190482\nH 1 0.9525190482 2 104.5\n$end\n");
+    ASSERT_EQ(inBohr.size(), 1u);
+    ASSERT_EQ(inAngstrom.size(), 1u);
+    ASSERT_EQ(inBohr[0].record.atomCount(), 3);
+    EXPECT_LT(qxtest::largestCoordinateDifference(inBohr[0].record.coordinates, inAngstrom[0].record.coordinates), 1e-6);
+}
+
+TEST_F(QchemReader, ReadKeepsTheUnitsOfTheGeometryItReads) {
+    constexpr double k = 0.529177249;
+    const std::string bohrJob = "$molecule\n0 1\nNe 0 0 2.0\n$end\n$rem\ninput_bohr true\n$end\n";
+    const std::string angstromJob = "$molecule\n0 1\nNe 0 0 2.0\n$end\n";
+    const std::string readJob = "@@@\n$molecule\nread\n$end\n";
+    const std::string readJobInBohr = readJob + "$rem\ninput_bohr true\n$end\n";
+    struct Case {
+        std::string text;
+        std::vector<double> z;  // each job's z coordinate
+    };
+    const Case cases[] = {
+        {bohrJob + readJob, {2.0 * k, 2.0 * k}},
+        {angstromJob + readJobInBohr, {2.0, 2.0}},
+        {bohrJob + readJob + readJob, {2.0 * k, 2.0 * k, 2.0 * k}},
+        // The units are the job's: a job of its own geometry after a bohr job is in angstrom.
+        {bohrJob + "@@@\n" + angstromJob + readJob, {2.0 * k, 2.0, 2.0}},
+    };
+    for (const Case& c : cases) {
+        qx::resetQchemMemory();
+        const auto jobs = readJobs(c.text);
+        ASSERT_EQ(jobs.size(), c.z.size()) << c.text;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            ASSERT_EQ(jobs[i].record.atomCount(), 1) << c.text << i;
+            EXPECT_EQ(jobs[i].record.coordinates[0][2], c.z[i]) << c.text << i;
+        }
+    }
+}
+
+TEST_F(QchemReader, FragmentsGiveAllTheirAtomsWithTheTotalChargeLine) {
+    struct Case {
+        const char* molecule;  // the block after "$molecule\n"
+        int result;
+        int charge;
+        int multiplicity;
+        int atoms;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0 1\n--\n0 2\nC 0 0 0\n--\n0 2\nC 0 0 1.5\n$end\n", 0, 0, 1, 2, ""},
+        {"1 1\n--\n1 1\nNa 0 0 0\n--\n0 1\nO 0 0 2.3\nH 0 0.76 2.9\nH 0 -0.76 2.9\n$end\n", 0, 1, 1, 4, ""},
+        {"0 1\n--\n-1 1\nCl 0 0 0\n--\n1 1\nNa 0 0 2.4\n--\n0 1\nAr 0 0 6\n$end\n", 0, 0, 1, 3, ""},
+        // Commas count as blanks in every charge line; a "--" may have blanks about it.
+        {"0,1\n  --  \n-1,1\nCl 0 0 0\n--\n1,1\nNa 0 0 2.4\n$end\n", 0, 0, 1, 2, ""},
+        {"0 1\n--\nC 0 0 0\n$end\n", -1, 0, 1, 0, " Problem reading charge/multiplicity  'C 0 0 0'"},
+        {"0 1\n--\n0 2\nC 0 0 0\n--\n$end\n", -1, 0, 1, 0, " Problem reading charge/multiplicity  '$end'"},
+        {"0 1\n--\n", -1, 0, 1, 0, " Problem reading charge/multiplicity  ''"},
+    };
+    for (const Case& c : cases) {
+        const auto jobs = readJobs(std::string("$molecule\n") + c.molecule);
+        ASSERT_FALSE(jobs.empty()) << c.molecule;
+        EXPECT_EQ(jobs[0].result, c.result) << c.molecule;
+        EXPECT_EQ(jobs[0].record.charge, c.charge) << c.molecule;
+        EXPECT_EQ(jobs[0].record.multiplicity, c.multiplicity) << c.molecule;
+        EXPECT_EQ(jobs[0].record.atomCount(), c.atoms) << c.molecule;
+        EXPECT_EQ(jobs[0].message, c.message) << c.molecule;
+    }
+}
+
 TEST_F(QchemReader, KeptGeometryOutlivesTheFile) {
     // A file that ends inside its $molecule block gives no atoms, but its rows are kept.
     auto jobs = readJobs("$molecule\n0 3\nO 0 0 0\nO 0 0 1.21\n");
@@ -330,6 +429,13 @@ TEST_F(QchemReader, FilesConvertEndToEnd) {
         {"qchem/zmatrix_variables.in",
          {{" SOPT EXCHANGE=general cc-pvdz XCFUNC=B88:0.72,HF:0.28,C,LYP:0.81,VWN:0.19,", 0, 1, {8, 1, 1}, nullptr}}},
         {"qchem/ethylene_zmatrix.in", {{" SOPT JOBTYPE=FORCE", 0, 1, {6, 6, 1, 1, 1, 1}, nullptr}}},
+        {"qchem/ethylene_zmatrix_bohr.in", {{" SOPT JOBTYPE=FORCE input_bohr=true", 0, 1, {6, 6, 1, 1, 1, 1}, nullptr}}},
+        {"qchem/ethanol_angstrom.in",
+         {{" SOPT METHOD=B3LYP 6-31G* SYM_IGNORE=TRUE", 0, 1, {6, 6, 8, 1, 1, 1, 1, 1, 1}, nullptr}}},
+        {"qchem/ethanol_bohr.in",
+         {{" SOPT METHOD=B3LYP 6-31G* INPUT_BOHR=TRUE SYM_IGNORE=TRUE", 0, 1, {6, 6, 8, 1, 1, 1, 1, 1, 1}, nullptr}}},
+        {"qchem/ethane_eda_fragments.in",
+         {{" SOPT JOBTYPE=eda method=b3lyp 6-31G*", 0, 1, {6, 1, 1, 1, 6, 1, 1, 1}, nullptr}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -371,6 +477,23 @@ TEST_F(QchemReader, FilesConvertEndToEnd) {
     ASSERT_EQ(ethylene.size(), 1u);
     EXPECT_NEAR(qxtest::distance(ethylene[0].coordinates[0], ethylene[0].coordinates[1]), 1.33, 1e-8);
     EXPECT_NEAR(qxtest::distance(ethylene[0].coordinates[1], ethylene[0].coordinates[5]), 1.08, 1e-8);
+
+    // Inputs in bohr give the molecules of their angstrom twins: ASE's ethanol, written by ASE
+    // in both units (its %f digits and its own bohr bound the agreement), and the ethylene
+    // Z-matrix with its lengths in bohr.
+    const auto twins = [](const char* bohr, const char* angstrom) {
+        const auto a = qxtest::parseNative(qxtest::runConvert(qxtest::dataPath(bohr)).output);
+        const auto b = qxtest::parseNative(qxtest::runConvert(qxtest::dataPath(angstrom)).output);
+        return a.size() == 1 && b.size() == 1 ? qxtest::largestCoordinateDifference(a[0].coordinates, b[0].coordinates) : 1e9;
+    };
+    EXPECT_LT(twins("qchem/ethanol_bohr.in", "qchem/ethanol_angstrom.in"), 1.5e-6);
+    EXPECT_LT(twins("qchem/ethylene_zmatrix_bohr.in", "qchem/ethylene_zmatrix.in"), 1e-7);
+
+    // The fragments of an EDA job: both methyl groups, in the file's order.
+    const auto ethane = qxtest::parseNative(qxtest::runConvert(qxtest::dataPath("qchem/ethane_eda_fragments.in")).output);
+    ASSERT_EQ(ethane.size(), 1u);
+    ASSERT_EQ(ethane[0].coordinates.size(), 8u);
+    EXPECT_NEAR(qxtest::distance(ethane[0].coordinates[0], ethane[0].coordinates[4]), 1.524418, 1e-9);
 }
 
 TEST_F(QchemReader, BadFilesReportTheirFailure) {

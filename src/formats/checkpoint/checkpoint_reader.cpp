@@ -521,7 +521,10 @@ int convertCheckpoint(InputStream& input, ArchiveOutput& output, std::int64_t in
 
 int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& message) {
     message.clear();
-    if (handle.stream.atEnd()) return kNoMoreStructures;
+    // A checkpoint is one job: its sections run to the end of the file. A file the conversion
+    // refuses (a relaxed scan, a section it cannot read) stops where it was refused, and what
+    // is left of it is no checkpoint of its own.
+    if (handle.structureCount > 1 || handle.stream.atEnd()) return kNoMoreStructures;
 
     std::FILE* temporary = platform::anonymousTempFile();
     if (temporary == nullptr) {

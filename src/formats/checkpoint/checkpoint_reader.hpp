@@ -16,8 +16,9 @@
 namespace qx {
 
 // The reader of format type 13. 0 (the archive reader's result) for a structure;
-// kNoMoreStructures when the stream is already at its end; 2 when no temporary file can be
-// made; 3 when the conversion fails (" Problem converting Checkpoint file, #%d\n").
+// kNoMoreStructures when the stream is already at its end or after the file's first structure,
+// converted or refused; 2 when no temporary file can be made; 3 when the conversion fails
+// (" Problem converting Checkpoint file, #%d\n").
 int readCheckpoint(ReadContext& handle, NameBuffer& name, std::string& message);
 
 // Reads the whole checkpoint from input and writes its archive to output. 0, or the

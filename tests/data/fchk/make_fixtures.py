@@ -153,6 +153,19 @@ def gaussian_shaped(source, name):
 
 gaussian_shaped(os.path.join(HERE, 'water_rhf_sto3g.fchk'), 'water_gaussian_layout.fchk')
 
+
+def relaxed_scan(source, name):
+    """A relaxed scan's checkpoint: the Gaussian-layout water under the job type "Scan", which the
+    conversion refuses; every section after the job line is the source's."""
+    lines = open(source).read().split('\n')
+    lines[0] = 'water RB3LYP/STO-3G relaxed scan in the Gaussian layout'
+    lines[1] = '%-10s%-30s%-30s' % ('Scan', 'RB3LYP', 'STO-3G')
+    with open(os.path.join(HERE, name), 'w') as f:
+        f.write('\n'.join(lines))
+
+
+relaxed_scan(os.path.join(HERE, 'water_gaussian_layout.fchk'), 'water_relaxed_scan.fchk')
+
 # What the program that wrote each file knows about it, for the tests: atoms, basis functions,
 # orbitals, shells, primitives.
 with open(os.path.join(HERE, 'psi4_counts.txt'), 'w') as f:

@@ -105,6 +105,33 @@ TEST(CheckpointReader, ProtocolReportsTheConversionCode) {
     EXPECT_NE(r.errors[0].find(" Problem converting Checkpoint file, #13\n"), std::string::npos) << r.errors[0];
 }
 
+// A refused file stops where it was refused; the rest of it is no checkpoint of its own, so
+// the call after the refusal ends the file.
+TEST(CheckpointReader, ARefusedFileIsItsOnlyStructure) {
+    struct Case {
+        const char* what;
+        std::string path;
+        int code;
+    };
+    const Case cases[] = {
+        // The relaxed scan of tests/data/fchk/make_fixtures.py: refused at its job line.
+        {"relaxed scan", qxtest::dataPath("fchk/water_relaxed_scan.fchk"), 11},
+        // Refused at an unreadable header, with readable sections after it.
+        {"atom header", qxtest::writeTempFile("header.fchk", Fchk().line("Number of atoms   I").hydrogenMolecule().text()), 301},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        const auto r = qxtest::readAll(c.path, 13);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(r.texts.empty()) << c.what;
+        ASSERT_EQ(r.errors.size(), 1U) << c.what;
+        EXPECT_EQ(r.errors[0], qx::cat(" Problem [3] reading Gaussian checkpoint format:  Problem converting Checkpoint file, #",
+                                       c.code, "\n")) << c.what;
+        EXPECT_EQ(printed, c.code == 11 ? "\nSCAN calculations are not supported at this time\n\n" : "") << c.what;
+    }
+}
+
 TEST(CheckpointReader, ScannedValues) {
     qx::CheckpointData d;
     const std::string text = Fchk()
