@@ -309,13 +309,7 @@ int mmTypeElement(int mmType) noexcept {
 }
 
 int readMmInput(ReadContext& handle, NameBuffer& name, std::string& message) {
-    message.clear();
-    try {
-        return readJob(handle, name, message);
-    } catch (const std::bad_alloc&) {
-        message = kAllocationMessage;
-        return 2;
-    }
+    return readWithStorageGuard(message, [&] { return readJob(handle, name, message); });
 }
 
 }  // namespace qx

@@ -203,14 +203,7 @@ int mol2Element(std::string_view type) noexcept {
 }
 
 int readMol2(ReadContext& handle, NameBuffer& name, std::string& message) {
-    message.clear();
-    try {
-        Mol2Reader reader(handle, name);
-        return reader.read();
-    } catch (const std::bad_alloc&) {
-        message = kAllocationMessage;
-        return 2;
-    }
+    return readWithStorageGuard(message, [&] { return Mol2Reader(handle, name).read(); });
 }
 
 }  // namespace qx

@@ -4,6 +4,7 @@
 // once per structure.
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,19 @@ constexpr int kMessageLimit = 2047;      // characters of a reader's error text
 
 // The storage message of every reader that runs out of memory.
 constexpr std::string_view kAllocationMessage = host_text::kAllocationFailure;
+
+// A reader's body, with running out of storage answered as every reader answers it: code 2 and
+// the storage message. The message is emptied first.
+template <class Body>
+int readWithStorageGuard(std::string& message, Body&& body) {
+    message.clear();
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        message = kAllocationMessage;
+        return 2;
+    }
+}
 
 // Readers: one structure per call into context.record. kReadOk, kNoMoreStructures at the end of
 // the input, anything else an error code with its text in message (at most kMessageLimit

@@ -338,14 +338,7 @@ private:
 }  // namespace
 
 int readSdf(ReadContext& handle, NameBuffer& name, std::string& message) {
-    message.clear();
-    try {
-        SdfReader reader(handle, name);
-        return reader.read();
-    } catch (const std::bad_alloc&) {
-        message = kAllocationMessage;
-        return 2;
-    }
+    return readWithStorageGuard(message, [&] { return SdfReader(handle, name).read(); });
 }
 
 }  // namespace qx

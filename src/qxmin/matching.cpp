@@ -7,6 +7,19 @@ namespace qxmin {
 
 namespace {
 inline std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// A walk round a blossom's cycle of count children from the child at index i to its base (index
+// 0): the even way, forwards from i - count when i is odd, backwards from i when it is even.
+// trick picks the edge end that leads along the walk's direction.
+struct CycleWalk {
+    int j = 0;
+    int step = 0;
+    int trick = 0;
+};
+CycleWalk walkToBase(int i, int count) {
+    if ((i & 1) != 0) return {i - count, 1, 0};
+    return {i, -1, 1};
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -211,16 +224,8 @@ void WeightedMatching::expandBlossom(int b, bool endStage) {
         auto child = [&](int j) { return children[at(((j % count) + count) % count)]; };
         auto endAt = [&](int j) { return ends[at(((j % count) + count) % count)]; };
         const int entry = inBlossom_[at(endpoint(labelEnd_[at(b)] ^ 1))];
-        int j = static_cast<int>(std::find(children.begin(), children.end(), entry) - children.begin());
-        int step = 0, trick = 0;
-        if ((j & 1) != 0) {
-            j -= count;
-            step = 1;
-            trick = 0;
-        } else {
-            step = -1;
-            trick = 1;
-        }
+        auto [j, step, trick] =
+            walkToBase(static_cast<int>(std::find(children.begin(), children.end(), entry) - children.begin()), count);
         int p = labelEnd_[at(b)];
         while (j != 0) {
             label_[at(endpoint(p ^ 1))] = 0;
@@ -282,15 +287,7 @@ void WeightedMatching::augmentBlossom(int b, int v) {
     auto child = [&](int j) { return children[at(((j % count) + count) % count)]; };
     auto endAt = [&](int j) { return ends[at(((j % count) + count) % count)]; };
     const int i = static_cast<int>(std::find(children.begin(), children.end(), t) - children.begin());
-    int j = i, step = 0, trick = 0;
-    if ((i & 1) != 0) {
-        j -= count;
-        step = 1;
-        trick = 0;
-    } else {
-        step = -1;
-        trick = 1;
-    }
+    auto [j, step, trick] = walkToBase(i, count);
     while (j != 0) {
         j += step;
         t = child(j);

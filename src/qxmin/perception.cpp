@@ -14,6 +14,15 @@ namespace qxmin {
 
 namespace {
 
+// The atom each vertex copy stands for: atom k owns the copies firstCopy[k] .. firstCopy[k+1]-1.
+std::vector<int> copyOwners(const std::vector<int>& firstCopy) {
+    std::vector<int> owner(firstCopy.empty() ? 0 : static_cast<std::size_t>(firstCopy.back()));
+    for (std::size_t k = 0; k + 1 < firstCopy.size(); ++k) {
+        for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[static_cast<std::size_t>(x)] = static_cast<int>(k);
+    }
+    return owner;
+}
+
 inline std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // One missing bond that no partner can satisfy: an atom short of its octet or a radical.
@@ -599,10 +608,7 @@ private:
         used += (before - budget) * kWeightedStepCost;
         if (!done) return false;
 
-        std::vector<int> owner(at(copies));
-        for (std::size_t k = 0; k < m; ++k) {
-            for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[at(x)] = static_cast<int>(k);
-        }
+        const std::vector<int> owner = copyOwners(firstCopy);
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
@@ -654,10 +660,7 @@ private:
         }
         matching.solve();
         used += static_cast<long long>(copies) * (edges + 1);
-        std::vector<int> owner(at(copies));
-        for (std::size_t k = 0; k < m; ++k) {
-            for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[at(x)] = static_cast<int>(k);
-        }
+        const std::vector<int> owner = copyOwners(firstCopy);
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
