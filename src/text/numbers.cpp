@@ -165,6 +165,7 @@ ScaledInteger scaledInteger(double value, int precision) noexcept {
 }
 
 void catOne(std::string& s, double v) {
+    if (putNonFinite(s, v, 0)) return;
     std::array<char, 32> buf{};
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
     s.append(buf.data(), r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf.data()) : 0);

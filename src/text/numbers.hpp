@@ -7,6 +7,7 @@
 // faster than printf.
 
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -105,9 +106,22 @@ void putInt(Sink& sink, long long value, int width = 0, bool left = false) {
     detail::putPadded(sink, buf.data(), static_cast<std::size_t>(r.ptr - buf.data()), width, left);
 }
 
+namespace detail {
+// Infinities and NaN, spelt "inf", "-inf" and "nan" on every platform: the sign of a NaN is
+// whatever the arithmetic that made it left (x87 and SSE builds differ), so it is not written.
+template <class Sink>
+bool putNonFinite(Sink& sink, double value, int width) {
+    if (std::isfinite(value)) return false;
+    const std::string_view text = std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    putPadded(sink, text.data(), text.size(), width, false);
+    return true;
+}
+}  // namespace detail
+
 // "%*.*f". Precision is limited to 20 digits.
 template <class Sink>
 void putFixed(Sink& sink, double value, int width, int precision) {
+    if (detail::putNonFinite(sink, value, width)) return;
     precision = precision < 0 ? 6 : (precision > 20 ? 20 : precision);
     // Fast path: k = value * 10^precision rounded to an integer. When k / 10^precision reads
     // back as value and the spacing of doubles at value is finer than 10^-precision, the
@@ -142,6 +156,7 @@ void putFixed(Sink& sink, double value, int width, int precision) {
 // "%*.*e" (also "%le"): mantissa, "e", sign and at least two exponent digits.
 template <class Sink>
 void putExp(Sink& sink, double value, int width, int precision) {
+    if (detail::putNonFinite(sink, value, width)) return;
     std::array<char, 64> buf;
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific,
                                  precision < 0 ? 6 : (precision > 30 ? 30 : precision));

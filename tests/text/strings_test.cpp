@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +83,16 @@ TEST(Numbers, FormattingMatchesPrintfWhateverTheLocale) {
     std::string e;
     putExp(e, 1234.5, 19, 10);
     EXPECT_EQ(e, "   1.2345000000e+03");
+    // Non-finite values have one spelling whatever the sign bit of a NaN.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::string nonFinite;
+    for (const double v : {nan, -nan, std::copysign(nan, -1.0), inf, -inf}) {
+        putFixed(nonFinite, v, 6, 3);
+        putExp(nonFinite, v, 0, 3);
+        nonFinite += cat(" ", v, "|");
+    }
+    EXPECT_EQ(nonFinite, "   nannan nan|   nannan nan|   nannan nan|   infinf inf|  -inf-inf -inf|");
     std::string i;
     putInt(i, -2, 4);
     putInt(i, 7, -1);
