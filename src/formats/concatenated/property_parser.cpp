@@ -33,6 +33,12 @@ constexpr std::size_t kNameLimit = 79;
 // Counts and lengths are held to [0, INT_MAX].
 int clampToCount(std::int64_t v) noexcept { return saturateToInt(v, 0); }
 
+// True when a 64-bit index names a stored element of v.
+template <class T>
+bool storedAt(const std::vector<T>& v, std::int64_t index) noexcept {
+    return index >= 0 && static_cast<std::uint64_t>(index) < static_cast<std::uint64_t>(v.size());
+}
+
 // The next value of a text line: a word, or a double-quoted string that runs to the next double
 // quote not preceded by a backslash (the quotes are not part of it, backslashes stay). Returns
 // false when only white space is left; p moves past the value.
@@ -564,9 +570,9 @@ PropertyValue propertyValue(const PropertyEntry& e, int i, int j, int k) noexcep
             const auto [from, to] = std::equal_range(rows, rows + static_cast<std::ptrdiff_t>(stored), a);
             for (auto p = static_cast<std::size_t>(from - rows); p < static_cast<std::size_t>(to - rows); ++p) {
                 if (e.pairColumns[p] != b) continue;
-                const auto index = static_cast<std::size_t>(static_cast<std::int64_t>(p) * l + (k - 1));
-                if (e.kind == kPropertyPair) return index < e.values.size() ? number(e.values[index]) : none;
-                return index < e.items.size() ? text(e.items[index]) : none;
+                const std::int64_t index = static_cast<std::int64_t>(p) * l + (k - 1);
+                if (e.kind == kPropertyPair) return storedAt(e.values, index) ? number(e.values[static_cast<std::size_t>(index)]) : none;
+                return storedAt(e.items, index) ? text(e.items[static_cast<std::size_t>(index)]) : none;
             }
             return none;
         }
@@ -592,13 +598,14 @@ PropertyValue propertyValue(const PropertyEntry& e, int i, int j, int k) noexcep
                 }
             }
             if (e.kind == kPropertyTagged && k == 1) {
-                const auto item = static_cast<std::size_t>(f);
-                return item < e.items.size() ? text(e.items[item]) : none;
+                return storedAt(e.items, f) ? text(e.items[static_cast<std::size_t>(f)]) : none;
             }
-            const auto index = static_cast<std::size_t>(f * l + g);
+            // Item f, value g: computed and compared in 64 bits, so that an index past 2^32 can
+            // never wrap onto another atom's value where size_t has 32 bits.
+            const std::int64_t index = f * l + g;
             const bool texts = e.kind == kPropertyTextByAtom || e.kind == kPropertyTextList || e.kind == kPropertyTaggedText;
-            if (texts) return index < e.items.size() ? text(e.items[index]) : none;
-            return index < e.values.size() ? number(e.values[index]) : none;
+            if (texts) return storedAt(e.items, index) ? text(e.items[static_cast<std::size_t>(index)]) : none;
+            return storedAt(e.values, index) ? number(e.values[static_cast<std::size_t>(index)]) : none;
         }
         default:
             return none;

@@ -342,3 +342,26 @@ TEST_F(PropertyParserTest, ALongListIsReleasedWithoutRecursion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Indexes are computed in 64 bits: with 2^30 values per atom, atom 5's first value sits at
+// 2^32, which a 32-bit size_t would wrap onto atom 1's.
+TEST(PropertyLookup, IndexesPast32BitsNeverWrap) {
+    PropertyEntry e;
+    e.name = "big";
+    e.kind = qx::kPropertyByAtom;
+    e.count = 8;
+    e.vectorLength = 1 << 30;
+    e.values = {1.5, 2.5, 3.5};
+    EXPECT_EQ(qx::propertyValue(e, 1, 1, 1).number, 1.5);
+    EXPECT_EQ(qx::propertyValue(e, 1, 3, 1).number, 3.5);
+    for (const int atom : {2, 5, 8}) EXPECT_FALSE(qx::propertyValue(e, atom, 1, 1).found) << atom;
+    e.kind = qx::kPropertyPair;
+    e.pairAtomCount = 8;
+    e.pairRows = {0, 0, 0, 0, 0};
+    e.pairColumns = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(qx::propertyValue(e, 1, 6, 1).found);  // pair 5 of 2^30 values each: past 2^32
+}
+
+}  // namespace
