@@ -14,7 +14,11 @@ names the standard setting, the full symbol without its "1" entries.
 """
 import sys
 
-import spglib
+try:
+    import spglib
+except ImportError:
+    print("spglib is missing: skipped")
+    sys.exit(77)
 
 
 def short_symbol(t):

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,8 +155,13 @@ TEST(CifFiles, SpaceGroupsOperatorsLabelsAndBonds) {
     EXPECT_EQ(current.records[0].spaceGroupText, "P 1 2(1)/c 1");  // "P 1 21/n 1" gives way to 14
     EXPECT_EQ(current.records[0].symmetryText,
               "  x, y, z\n  -x+1/2, y+1/2, -z+1/2\n  -x, -y, -z\n  x-1/2, -y-1/2, z-1/2");
+    // the diamond block lists no operators: the 192 of origin choice 2, which its label names
     EXPECT_EQ(current.records[1].spaceGroupText, "F 4(1)/d -3 2/m i");
-    EXPECT_EQ(current.records[2].spaceGroupText, "P1<unknown>");
+    ASSERT_TRUE(current.records[1].symmetryText.has_value());
+    EXPECT_EQ(std::count(current.records[1].symmetryText->begin(), current.records[1].symmetryText->end(), '\n'), 191);
+    // the Hall symbol alone names the setting and gives its operators
+    EXPECT_EQ(current.records[2].spaceGroupText, "P 1 2(1)/c 1");
+    EXPECT_EQ(current.records[2].symmetryText, "  x, y, z\n  -x, -y, -z\n  -x, y+1/2, -z+1/2\n  x, -y+1/2, z+1/2");
     EXPECT_EQ(current.err, "WARNING: assuming space group has the inversion operator\n");
 
     const FileReading legacy = readFixture(qxtest::dataPath("cif/legacy_p21c.cif"));
