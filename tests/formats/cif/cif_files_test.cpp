@@ -201,6 +201,59 @@ TEST(CifFiles, SpaceGroupsOperatorsLabelsAndBonds) {
     EXPECT_EQ(monlib.records[0].coordinates, ccd.records[0].coordinates);
 }
 
+// The operators each block's setting has, by gemmi (tests/data/cif/symmetry_*.ops), sorted.
+std::map<std::string, std::vector<std::string>> loadOperators(const std::string& fixture) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(qxtest::readFile(qxtest::dataPath("cif/" + fixture + ".ops")));
+    std::string line, block;
+    while (std::getline(in, line)) {
+        if (line.rfind("block ", 0) == 0) block = line.substr(6);
+        else if (line.rfind("  ", 0) == 0) out[block].push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Blocks that name their symmetry by symbols: every one hands over the operators of the setting
+// it names (those it lists, or generated when it lists none), and the label of that setting's
+// row, or of unknown symmetry where the table has none.
+TEST(CifFiles, SymmetryOfTheNamedSetting) {
+    struct Case {
+        std::string_view fixture;
+        std::vector<std::string_view> labels;
+    };
+    const Case cases[] = {
+        {"symmetry_from_symbols",
+         {"P1<unknown>", "P1<unknown>", "P1<unknown>", "P1<unknown>", "P1<unknown>", "F 4(1)/d -3 2/m -i",
+          "P 2(1)/n 2(1)/m 2(1)/a"}},
+        {"symmetry_hall_symbols", {"P 4 2 2", "P 6 2 2"}},
+        {"symmetry_li2o_192", {"F 4/m -3 2/m"}},
+        {"symmetry_own_setting", {"C -1", "P1<unknown>", "P1<unknown>"}},
+        {"symmetry_rhombohedral", {"R -3 2/m r", "R -3 2/m r", "R -3 2/m"}},
+    };
+    for (const Case& c : cases) {
+        const std::string fixture(c.fixture);
+        const FileReading r = readFixture(qxtest::dataPath("cif/" + fixture + ".cif"));
+        const auto reference = loadOperators(fixture);
+        ASSERT_EQ(r.records.size(), c.labels.size()) << fixture;
+        for (std::size_t i = 0; i < r.records.size(); ++i) {
+            EXPECT_EQ(r.records[i].spaceGroupText, c.labels[i]) << fixture << " " << r.names[i];
+            ASSERT_TRUE(r.records[i].symmetryText.has_value()) << fixture << " " << r.names[i];
+            const auto it = reference.find(r.names[i]);
+            ASSERT_NE(it, reference.end()) << r.names[i];
+            EXPECT_EQ(sortedLines(*r.records[i].symmetryText), it->second) << fixture << " " << r.names[i];
+        }
+        EXPECT_EQ(r.err, "") << fixture;
+    }
+}
+
 std::string runCli(const std::string& file, const std::string& errPath) {
     const std::string command = std::string(QX_CLI_PATH) + " convert '" + file + "' 2>'" + errPath + "'";
     std::FILE* p = popen(command.c_str(), "r");
