@@ -25,8 +25,8 @@ namespace {
 enum CifItemClass : int { kPlainItem = 0, kAtomSite = 1, kBond = 2, kSymmetryOperator = 3 };
 
 // Value types beyond the classic ones: a Hall symbol, which gives the operators of a block
-// that lists none and otherwise names a group only when nothing else does, and the two space-group items kept apart so that one that matches no row can
-// give way to the other.
+// that lists none and otherwise names a group only when nothing else does, and the two
+// space-group items kept apart so that one that matches no row can give way to the other.
 constexpr int kValueHallSymbol = 29;
 constexpr int kValueGroupNumber = 30;
 
