@@ -363,8 +363,6 @@ double angleBetween(const Vec3& u, const Vec3& v, double lengthU, double lengthV
     return portable::acos(cosine) * 57.29577951308232;
 }
 
-bool isRightAngle(double angle) noexcept { return angle > 89.99 && angle < 90.01; }
-
 void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 }  // namespace
@@ -372,6 +370,28 @@ void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
 std::span<const SpaceGroupRow> spaceGroupTable() noexcept { return kTable; }
 
 bool nearlyEqual(double x, double y) noexcept { return std::fabs(x - y) <= 0.0007 * x * (1.0 + std::fabs(x) + std::fabs(y)); }
+
+bool isRightAngle(double angle) noexcept { return angle > 89.99 && angle < 90.01; }
+
+std::optional<CellShape> cellShape(const Vec3& axisA, const Vec3& axisB, const Vec3& axisC) noexcept {
+    const double a2 = squaredLength(axisA);
+    const double b2 = squaredLength(axisB);
+    const double c2 = squaredLength(axisC);
+    if (!(a2 >= 1e-6) || !(b2 >= 1e-6) || !(c2 >= 1e-6)) return std::nullopt;  // also a length that is not a number
+    CellShape s;
+    s.a = std::sqrt(a2);
+    s.b = std::sqrt(b2);
+    s.c = std::sqrt(c2);
+    s.alpha = angleBetween(axisB, axisC, s.b, s.c);
+    s.beta = angleBetween(axisA, axisC, s.a, s.c);
+    s.gamma = angleBetween(axisA, axisB, s.a, s.b);
+    return s;
+}
+
+bool isRhombohedral(const CellShape& s) noexcept {
+    return nearlyEqual(s.a, s.b) && nearlyEqual(s.a, s.c) && nearlyEqual(s.b, s.c) && nearlyEqual(s.gamma, s.alpha) &&
+           nearlyEqual(s.gamma, s.beta) && nearlyEqual(s.alpha, s.beta);
+}
 
 int cellVectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
                 Vec3& axisC) noexcept {
@@ -401,7 +421,17 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
 
     if (!compact.empty() && compact.back() == '?') compact.pop_back();
     OriginMark origin = OriginMark::none;
-    if (!compact.empty() && compact.back() == 'i') {
+    // The extended symbols' choice: ":1" and ":2" are the origin marks "-i" and "i"; ":H" and
+    // ":R" name the axes, which the cell chooses as it does for the axis mark "r".
+    if (compact.size() >= 2 && compact[compact.size() - 2] == ':') {
+        const char choice = toUpper(compact.back());
+        if (choice == '1' || choice == '2' || choice == 'H' || choice == 'R') {
+            compact.resize(compact.size() - 2);
+            if (choice == '1') origin = OriginMark::other;
+            if (choice == '2') origin = OriginMark::inversion;
+        }
+    }
+    if (origin == OriginMark::none && !compact.empty() && compact.back() == 'i') {
         compact.pop_back();
         origin = OriginMark::inversion;
         if (!compact.empty() && compact.back() == '-') {
@@ -424,6 +454,9 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
         if (equalsNoCase(compact, cat(row.number)) || equalsNoCase(compact, shortCompact) ||
             equalsNoCase(compact, shortBare) || equalsNoCase(compact, compactOf(row.schoenflies, false)) ||
             (row.number >= 195 && !cubic.empty() && (equalsNoCase(cubic, shortCompact) || equalsNoCase(cubic, shortBare)))) {
+            // A short symbol names its setting's standard cell ("P21/a" is P 1 21/a 1): the
+            // unique-axis-a rows are reached only through the cell.
+            if (row.setting == kUniqueAxisA) continue;
             byShortForm = true;
             found = true;
             break;
@@ -439,19 +472,13 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
     const int setting = kTable[h].setting;
     if (!byShortForm && setting != kOriginInversion && setting != kHexagonalAxes) return kTable[h];
 
-    const double a2 = squaredLength(axisA);
-    const double b2 = squaredLength(axisB);
-    const double c2 = squaredLength(axisC);
-    if (!(a2 >= 1e-6) || !(b2 >= 1e-6) || !(c2 >= 1e-6)) {  // also a length that is not a number
+    const std::optional<CellShape> shape = cellShape(axisA, axisB, axisC);
+    if (!shape) {
         writeError(cat("Unable to determine space group setting for '", name, "'.\n"));
         return std::nullopt;
     }
-    const double a = std::sqrt(a2);
-    const double b = std::sqrt(b2);
-    const double c = std::sqrt(c2);
-    const double alpha = angleBetween(axisB, axisC, b, c);
-    const double beta = angleBetween(axisA, axisC, a, c);
-    const double gamma = angleBetween(axisA, axisB, a, b);
+    const double beta = shape->beta;
+    const double gamma = shape->gamma;
 
     switch (setting) {
         case kUniqueAxisC:
@@ -464,10 +491,7 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
             }
             break;
         case kHexagonalAxes:
-            if (nearlyEqual(a, b) && nearlyEqual(a, c) && nearlyEqual(b, c) && nearlyEqual(gamma, alpha) &&
-                nearlyEqual(gamma, beta) && nearlyEqual(alpha, beta)) {
-                ++h;
-            }
+            if (isRhombohedral(*shape)) ++h;
             break;
         case kOriginInversion:
             if (origin == OriginMark::none) {

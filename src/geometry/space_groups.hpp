@@ -60,4 +60,18 @@ std::string spaceGroupLabel(const SpaceGroupRow& row);
 // |x - y| <= 0.0007 x (1 + |x| + |y|): the tolerance of the rhombohedral-axes test.
 bool nearlyEqual(double x, double y) noexcept;
 
+// The lengths and angles (degrees) of three cell vectors.
+struct CellShape {
+    double a = 0, b = 0, c = 0, alpha = 0, beta = 0, gamma = 0;
+};
+
+// None when a vector is shorter than 0.001 angstrom or not a number.
+std::optional<CellShape> cellShape(const Vec3& axisA, const Vec3& axisB, const Vec3& axisC) noexcept;
+
+// Within 0.01 degrees of 90.
+bool isRightAngle(double angle) noexcept;
+
+// a = b = c and alpha = beta = gamma, within nearlyEqual: the cell of rhombohedral axes.
+bool isRhombohedral(const CellShape& shape) noexcept;
+
 }  // namespace qx

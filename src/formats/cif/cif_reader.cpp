@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/space_group_symmetry.hpp"
 #include "geometry/space_groups.hpp"
 #include "formats/read_context.hpp"
 #include "structure/log.hpp"
@@ -23,9 +24,9 @@ namespace {
 
 enum CifItemClass : int { kPlainItem = 0, kAtomSite = 1, kBond = 2, kSymmetryOperator = 3 };
 
-// Value types beyond the classic ones: a Hall symbol, which names a group only when nothing
-// else does, and the two space-group items kept apart so that one that matches no row can
-// give way to the other.
+// Value types beyond the classic ones: a Hall symbol, which gives the operators of a block
+// that lists none and otherwise names a group only when nothing else does, and the two
+// space-group items kept apart so that one that matches no row can give way to the other.
 constexpr int kValueHallSymbol = 29;
 constexpr int kValueGroupNumber = 30;
 
@@ -141,7 +142,6 @@ enum ParserState : int { kOutside = 0, kLoopHeader = 1, kLoopBody = 2, kPendingI
 enum class CoordinateLoop { open, reading, closed };
 
 constexpr std::size_t kMaxColumns = 64;
-constexpr std::size_t kMaxOperators = 120;
 
 struct CurrentAtom {
     int atomicNumber = 0;
@@ -343,7 +343,7 @@ struct CifReader {
                 hallItem.assign(prefix(value, 63));
                 break;
             case 15:
-                if (operators.size() < kMaxOperators) operators.emplace_back(value);
+                operators.emplace_back(value);  // every one: their count is bounded by the file's size
                 break;
             case 16:
                 if (coordinateLoopState != CoordinateLoop::reading) {
@@ -417,12 +417,14 @@ struct CifReader {
 
     std::optional<SpaceGroupRow> chooseSpaceGroup(const Vec3& a, const Vec3& b, const Vec3& c) const {
         // The later of the name and number items first, as the block wrote them; when it names
-        // no row, the other one; a Hall symbol only when neither was given.
+        // no row, the other one; a Hall symbol, read as one, only when neither was given.
         std::vector<std::string_view> names;
         if (!spaceGroupName.empty()) names.push_back(spaceGroupName);
         const std::string& other = numberLast ? nameItem : numberItem;
         if (!other.empty() && other != spaceGroupName) names.push_back(other);
-        if (names.empty() && !hallItem.empty()) names.push_back(hallItem);
+        if (names.empty() && !hallItem.empty()) {
+            if (auto row = findSpaceGroupByHall(hallItem)) return row;
+        }
         for (const std::string_view n : names) {
             if (auto row = findSpaceGroup(n, a, b, c)) return row;
         }
@@ -439,7 +441,10 @@ struct CifReader {
             }
         }
         if (!cellSeen) return;
-        const auto row = chooseSpaceGroup(a, b, c);
+        // A block that lists no operators gets those of the setting its symbols name.
+        const auto derived = operators.empty() ? symmetryFromSymbols(hallItem, nameItem, numberItem, a, b, c)
+                                               : std::nullopt;
+        const auto row = derived ? std::optional<SpaceGroupRow>(derived->row) : chooseSpaceGroup(a, b, c);
         UnitCell cell;
         cell.origin = {0, 0, 0};
         cell.axisA = a;
@@ -465,6 +470,8 @@ struct CifReader {
                 text.append(operators[i]);
             }
             record.symmetryText = std::move(text);
+        } else if (derived) {
+            record.symmetryText = derived->operators;
         }
     }
 

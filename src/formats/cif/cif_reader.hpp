@@ -2,7 +2,8 @@
 // CIF and mmCIF (format type 4): one data block per call. Atoms are exactly those the block
 // lists, in Cartesian angstrom; bonds come from a chemical-component bond loop; publication and
 // component items become notes; a block with a cell gives a UnitCell, the label of its
-// space-group setting and the file's own symmetry operators.
+// space-group setting and the file's own symmetry operators, every one, or, when it lists none,
+// those of the setting its Hall symbol, Hermann-Mauguin symbol or number names.
 
 #include <cstddef>
 #include <string>

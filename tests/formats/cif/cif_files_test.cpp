@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,8 +155,13 @@ TEST(CifFiles, SpaceGroupsOperatorsLabelsAndBonds) {
     EXPECT_EQ(current.records[0].spaceGroupText, "P 1 2(1)/c 1");  // "P 1 21/n 1" gives way to 14
     EXPECT_EQ(current.records[0].symmetryText,
               "  x, y, z\n  -x+1/2, y+1/2, -z+1/2\n  -x, -y, -z\n  x-1/2, -y-1/2, z-1/2");
+    // the diamond block lists no operators: the 192 of origin choice 2, which its label names
     EXPECT_EQ(current.records[1].spaceGroupText, "F 4(1)/d -3 2/m i");
-    EXPECT_EQ(current.records[2].spaceGroupText, "P1<unknown>");
+    ASSERT_TRUE(current.records[1].symmetryText.has_value());
+    EXPECT_EQ(std::count(current.records[1].symmetryText->begin(), current.records[1].symmetryText->end(), '\n'), 191);
+    // the Hall symbol alone names the setting and gives its operators
+    EXPECT_EQ(current.records[2].spaceGroupText, "P 1 2(1)/c 1");
+    EXPECT_EQ(current.records[2].symmetryText, "  x, y, z\n  -x, -y, -z\n  -x, y+1/2, -z+1/2\n  x, -y+1/2, z+1/2");
     EXPECT_EQ(current.err, "WARNING: assuming space group has the inversion operator\n");
 
     const FileReading legacy = readFixture(qxtest::dataPath("cif/legacy_p21c.cif"));
@@ -193,6 +199,59 @@ TEST(CifFiles, SpaceGroupsOperatorsLabelsAndBonds) {
     EXPECT_EQ(monlib.names[0], "COMP_ZZP");
     EXPECT_EQ(orderCounts(monlib.records[0]), orderCounts(ccd.records[0]));
     EXPECT_EQ(monlib.records[0].coordinates, ccd.records[0].coordinates);
+}
+
+// The operators each block's setting has, by gemmi (tests/data/cif/symmetry_*.ops), sorted.
+std::map<std::string, std::vector<std::string>> loadOperators(const std::string& fixture) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(qxtest::readFile(qxtest::dataPath("cif/" + fixture + ".ops")));
+    std::string line, block;
+    while (std::getline(in, line)) {
+        if (line.rfind("block ", 0) == 0) block = line.substr(6);
+        else if (line.rfind("  ", 0) == 0) out[block].push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Blocks that name their symmetry by symbols: every one hands over the operators of the setting
+// it names (those it lists, or generated when it lists none), and the label of that setting's
+// row, or of unknown symmetry where the table has none.
+TEST(CifFiles, SymmetryOfTheNamedSetting) {
+    struct Case {
+        std::string_view fixture;
+        std::vector<std::string_view> labels;
+    };
+    const Case cases[] = {
+        {"symmetry_from_symbols",
+         {"P1<unknown>", "P1<unknown>", "P1<unknown>", "P1<unknown>", "P1<unknown>", "F 4(1)/d -3 2/m -i",
+          "P 2(1)/n 2(1)/m 2(1)/a"}},
+        {"symmetry_hall_symbols", {"P 4 2 2", "P 6 2 2"}},
+        {"symmetry_li2o_192", {"F 4/m -3 2/m"}},
+        {"symmetry_own_setting", {"C -1", "P1<unknown>", "P1<unknown>"}},
+        {"symmetry_rhombohedral", {"R -3 2/m r", "R -3 2/m r", "R -3 2/m"}},
+    };
+    for (const Case& c : cases) {
+        const std::string fixture(c.fixture);
+        const FileReading r = readFixture(qxtest::dataPath("cif/" + fixture + ".cif"));
+        const auto reference = loadOperators(fixture);
+        ASSERT_EQ(r.records.size(), c.labels.size()) << fixture;
+        for (std::size_t i = 0; i < r.records.size(); ++i) {
+            EXPECT_EQ(r.records[i].spaceGroupText, c.labels[i]) << fixture << " " << r.names[i];
+            ASSERT_TRUE(r.records[i].symmetryText.has_value()) << fixture << " " << r.names[i];
+            const auto it = reference.find(r.names[i]);
+            ASSERT_NE(it, reference.end()) << r.names[i];
+            EXPECT_EQ(sortedLines(*r.records[i].symmetryText), it->second) << fixture << " " << r.names[i];
+        }
+        EXPECT_EQ(r.err, "") << fixture;
+    }
 }
 
 std::string runCli(const std::string& file, const std::string& errPath) {

@@ -206,32 +206,94 @@ TEST(CifReader, SmallMoleculeBlockGivesCartesianAtomsCellGroupAndOperators) {
     EXPECT_EQ(r.pendingLines[0], "");
 }
 
-TEST(CifReader, SpaceGroupItemsLaterWinsHallOnlyAlone) {
+// The label of a block that lists its operators: the later of the name and number items, the
+// other when it names no row, the Hall symbol only when neither is given. A block that lists
+// none gets the operators of the setting its items name, the Hall symbol first, then the
+// Hermann-Mauguin symbol, then the number, and the label of that setting's row (the one of
+// unknown symmetry where the table has none).
+TEST(CifReader, SpaceGroupItemsGiveTheLabelAndTheMissingOperators) {
     struct Case {
         std::string_view items;
+        std::string_view labelWithOperators;
         std::string_view label;
+        std::size_t generated;  // operators handed over for the block without any
     };
     const Case cases[] = {
-        {"_symmetry_Int_Tables_number 14\n_symmetry_space_group_name_H-M 'P 21 21 21'\n", "P 2(1) 2(1) 2(1)"},
-        {"_symmetry_space_group_name_H-M 'P 21/c'\n_symmetry_space_group_name_Hall '-P 2ybc'\n", "P 1 2(1)/c 1"},
-        {"_space_group_name_Hall '-P 2ybc'\n_space_group_name_H-M_alt 'P 1 21/c 1'\n", "P 1 2(1)/c 1"},
-        {"_space_group_name_Hall '-P 2ybc'\n", "P1<unknown>"},
-        {"_space_group_name_Hall 'P 1'\n", "P 1"},
-        // a name that matches no row gives way to the number the block also gives
-        {"_space_group_IT_number 14\n_space_group_name_H-M_alt 'P 1 21/n 1'\n", "P 1 2(1)/c 1"},
-        {"_space_group_name_H-M_alt 'P 21/c'\n_space_group_IT_number ?\n", "P 1 2(1)/c 1"},
-        {"_space_group_name_H-M_alt 'R -3 :H'\n", "P1<unknown>"},
-        {"_symmetry.space_group_name_H-M 'F m -3 m'\n", "F 4/m -3 2/m"},
-        {"", "P1<unknown>"},
+        {"_symmetry_Int_Tables_number 14\n_symmetry_space_group_name_H-M 'P 21 21 21'\n", "P 2(1) 2(1) 2(1)",
+         "P 2(1) 2(1) 2(1)", 4},
+        {"_symmetry_space_group_name_H-M 'P 21/c'\n_symmetry_space_group_name_Hall '-P 2ybc'\n", "P 1 2(1)/c 1",
+         "P 1 2(1)/c 1", 4},
+        {"_space_group_name_Hall '-P 2ybc'\n_space_group_name_H-M_alt 'P 1 21/c 1'\n", "P 1 2(1)/c 1", "P 1 2(1)/c 1", 4},
+        {"_space_group_name_Hall '-P 2ybc'\n", "P 1 2(1)/c 1", "P 1 2(1)/c 1", 4},
+        {"_space_group_name_Hall 'P 1'\n", "P 1", "P 1", 1},
+        // a Hall symbol is never read as a Hermann-Mauguin one ("P 4 2" is not P 4(2))
+        {"_space_group_name_Hall 'P 4 2'\n", "P 4 2 2", "P 4 2 2", 8},
+        {"_space_group_name_Hall 'P 4 5'\n", "P1<unknown>", "P1<unknown>", 0},
+        // a name that matches no row gives way to the number; its own setting, P 1 21/n 1, has no row
+        {"_space_group_IT_number 14\n_space_group_name_H-M_alt 'P 1 21/n 1'\n", "P 1 2(1)/c 1", "P1<unknown>", 4},
+        {"_space_group_name_H-M_alt 'P 21/c'\n_space_group_IT_number ?\n", "P 1 2(1)/c 1", "P 1 2(1)/c 1", 4},
+        {"_space_group_IT_number 14\n", "P 1 2(1)/c 1", "P 1 2(1)/c 1", 4},
+        // P21/a is P 1 21/a 1, which has no row
+        {"_symmetry_space_group_name_H-M 'P21/a'\n", "P1<unknown>", "P1<unknown>", 4},
+        // a centred triclinic cell keeps its centring
+        {"_space_group_name_H-M_alt 'C -1'\n_space_group_IT_number 2\n", "P -1", "C -1", 4},
+        {"_space_group_name_H-M_alt 'R -3 :H'\n", "R -3", "R -3", 18},
+        {"_symmetry.space_group_name_H-M 'F m -3 m'\n", "F 4/m -3 2/m", "F 4/m -3 2/m", 192},
+        {"", "P1<unknown>", "P1<unknown>", 0},
     };
     for (const Case& c : cases) {
-        const std::string text = std::string("data_g\n_cell_length_a 7\n_cell_length_b 8\n_cell_length_c 9\n") +
-                                 "_cell_angle_beta 100\n" + std::string(c.items) + "_atom_site_fract_x 0.1\n" +
-                                 "_atom_site_fract_y 0.1\n_atom_site_fract_z 0.1\n";
+        for (const bool listed : {true, false}) {
+            const std::string text = std::string("data_g\n_cell_length_a 7\n_cell_length_b 8\n_cell_length_c 9\n") +
+                                     "_cell_angle_beta 100\n" + std::string(c.items) +
+                                     (listed ? "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n" : "") +
+                                     "_atom_site_fract_x 0.1\n_atom_site_fract_y 0.1\n_atom_site_fract_z 0.1\n";
+            const Reading r = readText(text);
+            ASSERT_EQ(r.records.size(), 1U) << c.items;
+            const StructureRecord& s = r.records[0];
+            EXPECT_EQ(s.spaceGroupText, listed ? c.labelWithOperators : c.label) << c.items << listed;
+            if (listed) {
+                EXPECT_EQ(s.symmetryText, "  x,y,z") << c.items;
+            } else if (c.generated == 0) {
+                EXPECT_FALSE(s.symmetryText.has_value()) << c.items;
+            } else {
+                ASSERT_TRUE(s.symmetryText.has_value()) << c.items;
+                EXPECT_EQ(std::count(s.symmetryText->begin(), s.symmetryText->end(), '\n') + 1,
+                          static_cast<std::ptrdiff_t>(c.generated))
+                    << c.items;
+                EXPECT_EQ(s.symmetryText->substr(0, 9), "  x, y, z") << c.items;  // the identity first
+            }
+        }
+    }
+}
+
+// The generated operators are written as a file lists them, in the setting the file names.
+TEST(CifReader, GeneratedOperatorsAreTheSettingsOwn) {
+    struct Case {
+        std::string_view items;
+        std::string_view cell;
+        std::string_view operators;
+    };
+    const Case cases[] = {
+        {"_symmetry_space_group_name_H-M 'P21/a'\n", "_cell_angle_beta 100\n",
+         "  x, y, z\n  -x, -y, -z\n  -x+1/2, y+1/2, -z\n  x+1/2, -y+1/2, z"},
+        {"_space_group_name_H-M_alt 'C -1'\n", "_cell_angle_beta 100\n",
+         "  x, y, z\n  -x, -y, -z\n  x+1/2, y+1/2, z\n  -x+1/2, -y+1/2, -z"},
+        // the number alone: the table row the cell chooses, here unique axis c
+        {"_space_group_IT_number 14\n", "_cell_angle_gamma 100\n",
+         "  x, y, z\n  -x, -y, -z\n  -x, -y+1/2, z+1/2\n  x, y+1/2, -z+1/2"},
+        // hexagonal and rhombohedral axes of one symbol, by the cell
+        {"_space_group_name_H-M_alt 'R 3 :H'\n", "_cell_angle_gamma 120\n",
+         "  x, y, z\n  -y, x-y, z\n  -x+y, -x, z\n  x+2/3, y+1/3, z+1/3\n  -y+2/3, x-y+1/3, z+1/3\n"
+         "  -x+y+2/3, -x+1/3, z+1/3\n  x+1/3, y+2/3, z+2/3\n  -y+1/3, x-y+2/3, z+2/3\n  -x+y+1/3, -x+2/3, z+2/3"},
+        {"_space_group_name_H-M_alt 'R 3 :H'\n", "_cell_length_b 7\n_cell_length_c 7\n_cell_angle_alpha 80\n"
+         "_cell_angle_beta 80\n_cell_angle_gamma 80\n", "  x, y, z\n  z, x, y\n  y, z, x"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "data_g\n_cell_length_a 7\n" + std::string(c.cell) + std::string(c.items) +
+                                 "_atom_site_fract_x 0.1\n_atom_site_fract_y 0.1\n_atom_site_fract_z 0.1\n";
         const Reading r = readText(text);
         ASSERT_EQ(r.records.size(), 1U) << c.items;
-        EXPECT_EQ(r.records[0].spaceGroupText, c.label) << c.items;
-        EXPECT_FALSE(r.records[0].symmetryText.has_value());
+        EXPECT_EQ(r.records[0].symmetryText, c.operators) << c.items << c.cell;
     }
 }
 
@@ -435,17 +497,18 @@ O2 0.1 0.2 ?
     EXPECT_EQ(r.records[0].spaceGroupText, "P1<unknown>");
 }
 
-TEST(CifReader, OperatorsBeyond120AreIgnored) {
+// Every operator of the block is kept: an F-centred cubic group lists 192, and a file may list more.
+TEST(CifReader, EveryOperatorIsKept) {
     std::string text = "data_ops\n_cell_length_a 5\nloop_\n_symmetry_equiv_pos_as_xyz\n";
-    for (int i = 1; i <= 125; ++i) text += "'op" + std::to_string(i) + "'\n";
+    for (int i = 1; i <= 250; ++i) text += "'op" + std::to_string(i) + "'\n";
     text += "_atom_site_Cartn_x 0\n_atom_site_Cartn_y 0\n_atom_site_Cartn_z 0\n";
     const Reading r = readText(text);
     ASSERT_EQ(r.records.size(), 1U);
     ASSERT_TRUE(r.records[0].symmetryText.has_value());
     const std::string& ops = *r.records[0].symmetryText;
-    EXPECT_EQ(std::count(ops.begin(), ops.end(), '\n'), 119);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), '\n'), 249);
     EXPECT_EQ(ops.substr(0, 12), "  op1\n  op2\n");
-    EXPECT_EQ(ops.substr(ops.size() - 7), "  op120");
+    EXPECT_EQ(ops.substr(ops.size() - 15), "  op249\n  op250");
 }
 
 TEST(CifReader, DegenerateCellKeepsTheCellWithAnEmptySpaceGroup) {
