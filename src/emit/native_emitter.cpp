@@ -7,21 +7,20 @@ namespace qx {
 
 namespace {
 
-enum Stage : int {
-    kStart = 0,
-    kHeader = 1,
-    kAtoms = 2,
-    kFrozen = 3,
-    kLabels = 4,
-    kLabelsDone = 5,
-    kCounts = 6,
-    kBondLines = 7,
-    kNotes = 8,
-    kCell = 9,
-    kCellDefinitions = 10,
-    kArchive = 11,
-    kFinished = 12,
+// What a section says after its part of a chunk.
+enum class SectionResult {
+    kChunkFull,          // the chunk is full inside the section: the next call resumes it at the cursor's index
+    kComplete,           // the section is written and the chunk has room: the next section follows
+    kCompleteChunkFull,  // the section is written and ends the chunk: the next call begins the next section
 };
+
+// One section of the text, from the cursor's index on.
+using Section = SectionResult (*)(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name);
+
+// A section's last piece: the section is complete, and the chunk ends when the piece filled it.
+SectionResult endSection(OutputBuffer& out, std::string_view piece) {
+    return emitText(out, piece) < 0 ? SectionResult::kCompleteChunkFull : SectionResult::kComplete;
+}
 
 // Unit-cell lines by emitIndex: 0 header, 1-4 the vectors, 5-7 the extents, then the
 // space-group line and the symmetry text, each by character offset, then the closing line.
@@ -121,57 +120,33 @@ void putExtentLine(Piece& p, const std::array<double, 2>& e) {
     p.append("\n", 1);
 }
 
-// The unit-cell section from the cursor's index on; true when it is complete.
-bool emitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& out) {
-    const UnitCell& cell = *r.unitCell;
+// Lines from the cursor's index up to count, each one piece that putLine builds for its number.
+// True when all are written; false when a line filled the chunk (the index names the next one).
+template <typename PutLine>
+bool emitLines(EmitCursor& c, OutputBuffer& out, int count, const PutLine& putLine) {
     Piece p;
-    for (;;) {
-        const int i = c.index;
-        if (i == 0) {
-            c.index = 1;
-            if (emitText(out, "UNITCELL\n") < 0) return false;
-        } else if (i >= 1 && i <= 4) {
-            const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
-            putVectorLine(p, *vectors[i - 1]);
-            c.index = i + 1;
-            if (emitText(out, p) < 0) return false;
-        } else if (i >= kCellExtents && i < kCellTexts) {
-            const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
-            putExtentLine(p, *extents[i - kCellExtents]);
-            c.index = i + 1;
-            if (emitText(out, p) < 0) return false;
-        } else {
-            // " %s\n" with the space group, then "%s\n" with the symmetry operators (only with a
-            // space group), each as long as it is, then the closing line.
-            const bool hasGroup = r.spaceGroupText.has_value();
-            const bool hasSymmetry = hasGroup && r.symmetryText.has_value();
-            const std::string_view group = hasGroup ? std::string_view(*r.spaceGroupText) : std::string_view{};
-            const std::string_view symmetry = hasSymmetry ? std::string_view(*r.symmetryText) : std::string_view{};
-            const std::size_t groupLength = hasGroup ? group.size() + 2 : 0;
-            const std::size_t symmetryLength = hasSymmetry ? symmetry.size() + 1 : 0;
-            auto offset = static_cast<std::size_t>(i - kCellTexts);
-            bool full = false;
-            if (offset < groupLength) {
-                emitLine(out, " ", group, "\n", offset, full);
-                c.index = kCellTexts + static_cast<int>(offset);
-                if (full) return false;
-                continue;
-            }
-            if (offset < groupLength + symmetryLength) {
-                std::size_t inner = offset - groupLength;
-                emitLine(out, "", symmetry, "\n", inner, full);
-                c.index = kCellTexts + static_cast<int>(groupLength + inner);
-                if (full) return false;
-                continue;
-            }
-            c.index = 0;
-            c.stage = kCellDefinitions;
-            return emitText(out, "ENDUNITCELL\n") >= 0;
-        }
+    while (c.index < count) {
+        p.clear();
+        putLine(p, static_cast<std::size_t>(c.index));
+        ++c.index;
+        if (emitText(out, p) < 0) return false;
     }
+    return true;
 }
 
-// The archive from handle.emitIndex on: the room is looked at after each line end only, and a
+// The notes and the cell definitions: the opening line (without its own line end, which goes
+// with the trailing white space, when the text folds to nothing), the folded text and the
+// closing line; nothing at all without a capacity.
+SectionResult foldedSection(EmitCursor& c, OutputBuffer& out, const std::string& source, int capacity,
+                            std::string_view emptyOpening, std::string_view opening, std::string_view closing) {
+    if (capacity <= 0) return SectionResult::kComplete;
+    const std::string_view text = foldedText(source, capacity);
+    if (c.index == 0) emitText(out, text.empty() ? emptyOpening : opening);
+    if (!emitFolded(out, text, c.index)) return SectionResult::kChunkFull;
+    return endSection(out, closing);
+}
+
+// The archive from the cursor's index on: the room is looked at after each line end only, and a
 // chunk ends after a line end when at least two more characters follow. A line longer than the
 // reserve (archives have none) would end the chunk where the buffer is full.
 bool emitArchive(EmitCursor& cursor, OutputBuffer& out, std::string_view text) {
@@ -195,206 +170,176 @@ bool emitArchive(EmitCursor& cursor, OutputBuffer& out, std::string_view text) {
     return true;
 }
 
+// The sections of the text, in order. Each writes from the cursor's index on (0 when it begins)
+// and says whether it is complete.
+
+// The keyword line, by offset (it may be longer than a piece), then the title and the charge
+// line, which go together: they fit in the reserve.
+SectionResult header(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name) {
+    const std::string_view keywords = r.keywords.empty() ? std::string_view("SOPT MMFF") : r.keywords;
+    auto offset = static_cast<std::size_t>(c.index);
+    bool full = false;
+    const bool done = emitLine(out, " ", keywords, "\n", offset, full);
+    c.index = static_cast<int>(offset);
+    if (full || !done) return SectionResult::kChunkFull;
+    Piece p;
+    p.append(fitText(name.view(), 90));
+    p.append("\n", 1);
+    emitText(out, p);
+    p.clear();
+    putInt(p, r.charge);
+    p.append(" ", 1);
+    putInt(p, r.multiplicity);
+    p.append("\n", 1);
+    return endSection(out, p.view());
+}
+
+SectionResult atoms(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    const bool done = emitLines(c, out, r.atomCount(), [&r](Piece& p, std::size_t i) {
+        putInt(p, r.atomicNumbers[i], 2);
+        for (const double x : r.coordinates[i]) {
+            p.append(" ", 1);
+            putFixed(p, x, 13, 9);
+        }
+        p.append("\n", 1);
+    });
+    return done ? endSection(out, "ENDCART\n") : SectionResult::kChunkFull;
+}
+
+// No atom is ever listed as frozen.
+SectionResult frozen(const StructureRecord&, EmitCursor&, OutputBuffer& out, const NameBuffer&) {
+    return endSection(out, "FROZEN\nENDFROZEN\n");
+}
+
+SectionResult labels(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    if (!r.hasLabels()) return SectionResult::kComplete;
+    if (c.index == 0) emitText(out, "ATOMLABELS\n");
+    const bool done = emitLines(c, out, r.atomCount(), [&r](Piece& p, std::size_t i) {
+        p.append("\"", 1);
+        if (i < r.atomLabels.size()) p.append(r.atomLabels[i].view());
+        p.append("\"\n", 2);
+    });
+    return done ? endSection(out, "ENDATOMLABELS\n") : SectionResult::kChunkFull;
+}
+
+// The connectivity section, without bonds none: first minus the number of bonds of each atom,
+// 12 to a line; the room is looked at after each line end.
+SectionResult connectivityCounts(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    if (r.bondCount() <= 0) return SectionResult::kComplete;
+    if (c.index == 0) emitText(out, "HESSIAN\n");
+    const std::vector<int>& counts = bondCounts(r, c);
+    const int n = r.atomCount();
+    Piece p;
+    while (c.index < n) {
+        putField4(p, -counts[static_cast<std::size_t>(c.index)]);
+        ++c.index;
+        if (c.index % 12 == 0 || c.index == n) {
+            p.append("\n", 1);
+            const int room = emitText(out, p);
+            p.clear();
+            if (room < 0) return c.index < n ? SectionResult::kChunkFull : SectionResult::kCompleteChunkFull;
+        }
+    }
+    return SectionResult::kComplete;
+}
+
+// Then one line per bond and the closing line.
+SectionResult bondLines(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    if (r.bondCount() <= 0) return SectionResult::kComplete;
+    const bool done = emitLines(c, out, r.bondCount(), [&r](Piece& p, std::size_t j) {
+        const Bond& b = r.bonds[j];
+        putField4(p, static_cast<long long>(b.first) + 1);
+        putField4(p, static_cast<long long>(b.second) + 1);
+        putField4(p, b.order);
+        p.append("\n", 1);
+    });
+    return done ? endSection(out, "ENDHESS\n") : SectionResult::kChunkFull;
+}
+
+SectionResult notes(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    return foldedSection(c, out, r.comments, r.commentsCapacity, "BEGINCOMMENTS", "BEGINCOMMENTS\n", "\nENDCOMMENTS\n");
+}
+
+// The unit cell by line (see kCellExtents and kCellTexts).
+SectionResult unitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    if (!r.unitCell) return SectionResult::kComplete;
+    const UnitCell& cell = *r.unitCell;
+    Piece p;
+    for (;;) {
+        const int i = c.index;
+        if (i == 0) {
+            c.index = 1;
+            if (emitText(out, "UNITCELL\n") < 0) return SectionResult::kChunkFull;
+        } else if (i >= 1 && i <= 4) {
+            const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
+            putVectorLine(p, *vectors[i - 1]);
+            c.index = i + 1;
+            if (emitText(out, p) < 0) return SectionResult::kChunkFull;
+        } else if (i >= kCellExtents && i < kCellTexts) {
+            const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
+            putExtentLine(p, *extents[i - kCellExtents]);
+            c.index = i + 1;
+            if (emitText(out, p) < 0) return SectionResult::kChunkFull;
+        } else {
+            // " %s\n" with the space group, then "%s\n" with the symmetry operators (only with a
+            // space group), each as long as it is, then the closing line.
+            const bool hasGroup = r.spaceGroupText.has_value();
+            const bool hasSymmetry = hasGroup && r.symmetryText.has_value();
+            const std::string_view group = hasGroup ? std::string_view(*r.spaceGroupText) : std::string_view{};
+            const std::string_view symmetry = hasSymmetry ? std::string_view(*r.symmetryText) : std::string_view{};
+            const std::size_t groupLength = hasGroup ? group.size() + 2 : 0;
+            const std::size_t symmetryLength = hasSymmetry ? symmetry.size() + 1 : 0;
+            auto offset = static_cast<std::size_t>(i - kCellTexts);
+            bool full = false;
+            if (offset < groupLength) {
+                emitLine(out, " ", group, "\n", offset, full);
+                c.index = kCellTexts + static_cast<int>(offset);
+                if (full) return SectionResult::kChunkFull;
+                continue;
+            }
+            if (offset < groupLength + symmetryLength) {
+                std::size_t inner = offset - groupLength;
+                emitLine(out, "", symmetry, "\n", inner, full);
+                c.index = kCellTexts + static_cast<int>(groupLength + inner);
+                if (full) return SectionResult::kChunkFull;
+                continue;
+            }
+            return endSection(out, "ENDUNITCELL\n");
+        }
+    }
+}
+
+SectionResult cellDefinitions(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    return foldedSection(c, out, r.cellDefinitions, r.cellDefinitionsCapacity, "BEGIN_CELL_DEFINITIONS",
+                         "BEGIN_CELL_DEFINITIONS\n\n", "\nEND_CELL_DEFINITIONS\n");
+}
+
+SectionResult archive(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->front() != ':';
+    if (!present) return SectionResult::kComplete;
+    if (c.index == 0) emitText(out, "BEGIN_ARCHIVE\n");
+    if (!emitArchive(c, out, *r.archiveText)) return SectionResult::kChunkFull;
+    return endSection(out, "END_ARCHIVE\n");
+}
+
+// The cursor's stage is the number of the section being written.
+constexpr std::array<Section, 10> kSections = {header, atoms, frozen, labels, connectivityCounts,
+                                               bondLines, notes, unitCell, cellDefinitions, archive};
+static_assert(kSections.size() == kNativeFinalStage);
+
 }  // namespace
 
 EmitStatus emitNative(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name) {
-    Piece p;
-    for (;;) {
-        switch (c.stage) {
-            case kStart:
-                c.stage = kHeader;
-                c.index = 0;
-                break;
-
-            case kHeader: {
-                // The keyword line may be longer than a piece: it goes in pieces, by offset.
-                const std::string_view keywords = r.keywords.empty() ? std::string_view("SOPT MMFF") : r.keywords;
-                auto offset = static_cast<std::size_t>(c.index);
-                bool full = false;
-                const bool done = emitLine(out, " ", keywords, "\n", offset, full);
-                c.index = static_cast<int>(offset);
-                if (full) return EmitStatus::kMore;
-                if (!done) return EmitStatus::kMore;
-                // Title and charge line go together: they fit in the reserve.
-                p.clear();
-                p.append(fitText(name.view(), 90));
-                p.append("\n", 1);
-                emitText(out, p);
-                p.clear();
-                putInt(p, r.charge);
-                p.append(" ", 1);
-                putInt(p, r.multiplicity);
-                p.append("\n", 1);
-                c.stage = kAtoms;
-                c.index = 0;
-                if (emitText(out, p) < 0) return EmitStatus::kMore;
-                break;
-            }
-
-            case kAtoms: {
-                const int n = r.atomCount();
-                while (c.index < n) {
-                    const auto i = static_cast<std::size_t>(c.index);
-                    p.clear();
-                    putInt(p, r.atomicNumbers[i], 2);
-                    for (const double c : r.coordinates[i]) {
-                        p.append(" ", 1);
-                        putFixed(p, c, 13, 9);
-                    }
-                    p.append("\n", 1);
-                    ++c.index;
-                    if (emitText(out, p) < 0) return EmitStatus::kMore;
-                }
-                c.stage = kFrozen;
-                c.index = 0;
-                if (emitText(out, "ENDCART\n") < 0) return EmitStatus::kMore;
-                break;
-            }
-
-            case kFrozen:
-                c.stage = kLabels;
-                c.index = 0;
-                // No atom is ever listed as frozen.
-                if (emitText(out, "FROZEN\nENDFROZEN\n") < 0) return EmitStatus::kMore;
-                break;
-
-            case kLabels: {
-                if (!r.hasLabels()) {
-                    c.stage = kLabelsDone;
-                    break;
-                }
-                if (c.index == 0) emitText(out, "ATOMLABELS\n");
-                const int n = r.atomCount();
-                while (c.index < n) {
-                    const auto i = static_cast<std::size_t>(c.index);
-                    p.clear();
-                    p.append("\"", 1);
-                    if (i < r.atomLabels.size()) p.append(r.atomLabels[i].view());
-                    p.append("\"\n", 2);
-                    ++c.index;
-                    if (emitText(out, p) < 0) return EmitStatus::kMore;
-                }
-                c.stage = kLabelsDone;
-                c.index = 0;
-                if (emitText(out, "ENDATOMLABELS\n") < 0) return EmitStatus::kMore;
-                break;
-            }
-
-            case kLabelsDone:
-                c.stage = kCounts;
-                c.index = 0;
-                break;
-
-            case kCounts: {
-                if (r.bondCount() <= 0) {
-                    c.stage = kNotes;
-                    c.index = 0;
-                    break;
-                }
-                if (c.index == 0) emitText(out, "HESSIAN\n");
-                const std::vector<int>& counts = bondCounts(r, c);
-                const int n = r.atomCount();
-                // Minus the number of bonds of each atom, 12 to a line; the room is looked at
-                // after each line end.
-                p.clear();
-                while (c.index < n) {
-                    putField4(p, -counts[static_cast<std::size_t>(c.index)]);
-                    ++c.index;
-                    if (c.index % 12 == 0 || c.index == n) {
-                        p.append("\n", 1);
-                        const int room = emitText(out, p);
-                        p.clear();
-                        if (room < 0 && c.index < n) return EmitStatus::kMore;
-                        if (room < 0) {
-                            c.stage = kBondLines;
-                            c.index = 0;
-                            return EmitStatus::kMore;
-                        }
-                    }
-                }
-                c.stage = kBondLines;
-                c.index = 0;
-                break;
-            }
-
-            case kBondLines: {
-                const int n = r.bondCount();
-                while (c.index < n) {
-                    const Bond& b = r.bonds[static_cast<std::size_t>(c.index)];
-                    p.clear();
-                    putField4(p, static_cast<long long>(b.first) + 1);
-                    putField4(p, static_cast<long long>(b.second) + 1);
-                    putField4(p, b.order);
-                    p.append("\n", 1);
-                    ++c.index;
-                    if (emitText(out, p) < 0) return EmitStatus::kMore;
-                }
-                c.stage = kNotes;
-                c.index = 0;
-                if (emitText(out, "ENDHESS\n") < 0) return EmitStatus::kMore;
-                break;
-            }
-
-            case kNotes: {
-                if (r.commentsCapacity <= 0) {
-                    c.stage = kCell;
-                    c.index = 0;
-                    break;
-                }
-                const std::string_view text = foldedText(r.comments, r.commentsCapacity);
-                // Notes of nothing but white space fold to nothing, and the header's own line
-                // end goes with the trailing white space.
-                if (c.index == 0) emitText(out, text.empty() ? "BEGINCOMMENTS" : "BEGINCOMMENTS\n");
-                if (!emitFolded(out, text, c.index)) return EmitStatus::kMore;
-                c.stage = kCell;
-                c.index = 0;
-                if (emitText(out, "\nENDCOMMENTS\n") < 0) return EmitStatus::kMore;
-                break;
-            }
-
-            case kCell:
-                if (!r.unitCell) {
-                    c.stage = kCellDefinitions;
-                    c.index = 0;
-                    break;
-                }
-                if (!emitCell(r, c, out)) return EmitStatus::kMore;
-                break;
-
-            case kCellDefinitions: {
-                if (r.cellDefinitionsCapacity <= 0) {
-                    c.stage = kArchive;
-                    c.index = 0;
-                    break;
-                }
-                const std::string_view text = foldedText(r.cellDefinitions, r.cellDefinitionsCapacity);
-                if (c.index == 0) emitText(out, text.empty() ? "BEGIN_CELL_DEFINITIONS" : "BEGIN_CELL_DEFINITIONS\n\n");
-                if (!emitFolded(out, text, c.index)) return EmitStatus::kMore;
-                c.stage = kArchive;
-                c.index = 0;
-                if (emitText(out, "\nEND_CELL_DEFINITIONS\n") < 0) return EmitStatus::kMore;
-                break;
-            }
-
-            case kArchive: {
-                const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->front() != ':';
-                if (!present) {
-                    c.stage = kFinished;
-                    break;
-                }
-                if (c.index == 0) emitText(out, "BEGIN_ARCHIVE\n");
-                if (!emitArchive(c, out, *r.archiveText)) return EmitStatus::kMore;
-                c.stage = kFinished;
-                c.index = 0;
-                if (emitText(out, "END_ARCHIVE\n") < 0) return EmitStatus::kMore;
-                break;
-            }
-
-            default:
-                c.stage = kFinished;
-                return EmitStatus::kDone;
-        }
+    // A stage past the list (or before it) is the end of the text.
+    while (static_cast<std::size_t>(c.stage) < kSections.size()) {
+        const SectionResult result = kSections[static_cast<std::size_t>(c.stage)](r, c, out, name);
+        if (result == SectionResult::kChunkFull) return EmitStatus::kMore;
+        ++c.stage;
+        c.index = 0;
+        if (result == SectionResult::kCompleteChunkFull) return EmitStatus::kMore;
     }
+    c.stage = kNativeFinalStage;
+    return EmitStatus::kDone;
 }
 
 }  // namespace qx

@@ -7,6 +7,9 @@
 
 namespace qx {
 
+// The cursor's stage once the text is complete: one past the last of its sections.
+constexpr int kNativeFinalStage = 10;
+
 EmitStatus emitNative(const StructureRecord& record, EmitCursor& cursor, OutputBuffer& out, const NameBuffer& name);
 
 }  // namespace qx

@@ -73,7 +73,7 @@ TEST(NativeEmitter, WaterWorkedExample) {
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0], kWaterText);
     EXPECT_TRUE(h.done);
-    EXPECT_EQ(h.cursor.stage, 12);
+    EXPECT_EQ(h.cursor.stage, kNativeFinalStage);
 }
 
 TEST(NativeEmitter, ConnectivityBlock) {

@@ -28,6 +28,119 @@ constexpr LinePolicy kHeadLines = kInputPieces.withLimit(78);     // the first t
 constexpr LinePolicy kHeaderLines = kInputPieces.withLimit(253);  // section headers
 constexpr LinePolicy kRestLines = kInputPieces.withLimit(78);     // what follows an array's last value
 
+// The counts that section headers declare and arrays are as long as.
+enum class Count { kAtoms, kBasis, kShells, kPrimitives };
+
+// What a labelled section holds, and so which handler reads it.
+enum class SectionKind {
+    kInt,                  // a header integer, into intField (or only checked)
+    kCount,                // a header count: the count set and its arrays reserved
+    kEnergy,               // a header real, into realField; every one counts as an energy
+    kMethodName,           // the header's fifth word: the method
+    kInts,                 // an integer array, ints, as long as count
+    kReals,                // a real array, reals, as long as count
+    kShellCoordinates,     // a real array that is read past
+    kCoordinates,          // the Cartesian coordinates, three per atom
+    kMarker,               // the label alone tells (present)
+    kOrbitalEnergies,      // reals: energies of the orbitals
+    kOrbitalCoefficients,  // reals: coefficients of the orbitals
+    kScfTotalDensity,
+    kScfSpinDensity,
+    kPostDensity,          // reals: a correlated density
+    kForceConstants,
+};
+
+// One row of the section table: a header line holding one of the labels (or, with startsWith,
+// beginning with the first) is read as kind says. Which of the other fields count depends on
+// the kind.
+struct SectionLabel {
+    std::array<std::string_view, 6> labels;  // alternatives; the unused ones empty
+    SectionKind kind = SectionKind::kMarker;
+    bool startsWith = false;
+    std::size_t word = 0;       // the header's blank-separated field with the value or count, from 1
+    int code = 0;               // the code of a malformed header
+    int sizeCode = 0;           // the code of a count that does not fit the basis or the atoms
+    Count count = Count::kAtoms;
+    bool recount = true;        // the header sets the count always, not only while it is unknown
+    bool quoteLine = false;     // the energies' and coefficients' message quotes the header
+    bool spinMessages = false;  // a correlated density's messages are the spin density's
+    int CheckpointData::*intField = nullptr;
+    double CheckpointData::*realField = nullptr;
+    std::vector<int> CheckpointData::*ints = nullptr;
+    std::vector<double> CheckpointData::*reals = nullptr;
+    bool CheckpointData::*present = nullptr;  // set once the section is read
+};
+
+using enum SectionKind;
+using D = CheckpointData;  // in the table's field names
+
+// The sections in the order a header line is tried against them: a line that starts an array
+// becomes the rest of the array's last value line, which the later rows then see.
+constexpr SectionLabel kSectionLabels[] = {
+    {.labels = {"Number of atoms"}, .kind = kCount, .word = 5, .code = 301, .count = Count::kAtoms},
+    {.labels = {"Charge"}, .kind = kInt, .startsWith = true, .word = 3, .code = 302, .intField = &D::totalCharge},
+    {.labels = {"Multiplicity"}, .kind = kInt, .word = 3, .code = 303, .intField = &D::spinMultiplicity},
+    {.labels = {"Excited State "}, .kind = kInt, .word = 4, .code = 303, .intField = &D::excitedState},
+    {.labels = {"Number of electrons"}, .kind = kInt, .word = 5, .code = 304},
+    {.labels = {"Number of alpha electrons"}, .kind = kInt, .word = 6, .code = 305},
+    {.labels = {"Number of beta electrons"}, .kind = kInt, .word = 6, .code = 306},
+    {.labels = {"Number of basis functions"}, .kind = kCount, .word = 6, .code = 307, .count = Count::kBasis},
+    {.labels = {"Number of contracted shells"}, .kind = kCount, .word = 6, .code = 308, .count = Count::kShells},
+    {.labels = {"Highest angular momentum"}, .kind = kInt, .word = 5, .code = 309},
+    {.labels = {"Largest degree of contraction"}, .kind = kInt, .word = 6, .code = 310},
+    {.labels = {"Number of primitive shells"}, .kind = kCount, .word = 6, .code = 311, .count = Count::kPrimitives},
+    {.labels = {"SCF Energy"}, .kind = kEnergy, .word = 4, .code = 312, .realField = &D::scfEnergy},
+    {.labels = {"Total Energy"}, .kind = kEnergy, .word = 4, .code = 313, .realField = &D::totalEnergy},
+    {.labels = {"Method Name 2"}, .kind = kMethodName, .code = 314},
+    {.labels = {"Atomic numbers"}, .kind = kInts, .word = 5, .code = 315, .count = Count::kAtoms,
+     .recount = false, .ints = &D::atomNumbers},
+    {.labels = {"Nuclear charges"}, .kind = kReals, .word = 5, .code = 316, .count = Count::kAtoms,
+     .recount = false, .reals = &D::nuclearCharges},
+    {.labels = {"Coordinates of each shell"}, .kind = kShellCoordinates, .word = 7, .code = 317},
+    {.labels = {"Current cartesian coordinates"}, .kind = kCoordinates, .word = 6, .code = 317},
+    {.labels = {"Shell types"}, .kind = kInts, .word = 5, .code = 318, .count = Count::kShells, .ints = &D::shellTypes},
+    {.labels = {"Number of primitives per shell"}, .kind = kInts, .word = 8, .code = 319, .count = Count::kShells,
+     .ints = &D::primitivesPerShell},
+    {.labels = {"Shell to atom map"}, .kind = kInts, .word = 7, .code = 320, .count = Count::kShells, .ints = &D::shellAtoms},
+    {.labels = {"Primitive exponents"}, .kind = kReals, .word = 5, .code = 321, .count = Count::kPrimitives,
+     .reals = &D::exponents},
+    {.labels = {"P(S=P) Contraction coefficients"}, .kind = kReals, .word = 6, .code = 322, .count = Count::kPrimitives,
+     .recount = false, .reals = &D::coefP},
+    {.labels = {"Normalized Coefficients"}, .kind = kMarker, .present = &D::normalizedCoefficients},
+    {.labels = {"Contraction coefficients"}, .kind = kReals, .word = 5, .code = 323, .count = Count::kPrimitives,
+     .recount = false, .reals = &D::coefS},
+    {.labels = {"Alpha Orbital Energies"}, .kind = kOrbitalEnergies, .code = 324, .reals = &D::alphaEnergies},
+    {.labels = {"Alpha MO coefficients"}, .kind = kOrbitalCoefficients, .code = 325, .quoteLine = true,
+     .reals = &D::alphaCoefficients},
+    {.labels = {"Beta Orbital Energies"}, .kind = kOrbitalEnergies, .code = 326, .quoteLine = true,
+     .reals = &D::betaEnergies, .present = &D::hasBetaOrbitals},
+    {.labels = {"Beta MO coefficients"}, .kind = kOrbitalCoefficients, .code = 327, .reals = &D::betaCoefficients,
+     .present = &D::hasBetaOrbitals},
+    {.labels = {"Total SCF Density"}, .kind = kScfTotalDensity, .word = 6, .code = 328},
+    {.labels = {"Spin SCF Density"}, .kind = kScfSpinDensity, .word = 6, .code = 330, .sizeCode = 331},
+    {.labels = {"Total MP2 Density", "MP2 Density Matrix (Total)", "Total CI Density", "Total CC Density",
+                 "Density Matrix (Alpha)", "Density Matrix (Total)"},
+     .kind = kPostDensity, .code = 332, .sizeCode = 333, .reals = &D::postTotalDensity, .present = &D::hasPostTotal},
+    {.labels = {"Spin MP2 Density", "Spin CI Density", "Spin CC Density"}, .kind = kPostDensity, .code = 334,
+     .sizeCode = 335, .spinMessages = true, .reals = &D::postSpinDensity, .present = &D::hasPostSpin},
+    {.labels = {"Density Matrix (Beta)"}, .kind = kPostDensity, .code = 336, .sizeCode = 337, .spinMessages = true,
+     .reals = &D::postSpinDensity, .present = &D::hasBetaDensity},
+    {.labels = {"Cartesian Force Constants"}, .kind = kForceConstants, .word = 6, .code = 338, .sizeCode = 339},
+    {.labels = {"Pure Switching"}, .kind = kMarker, .present = &D::pureSwitching},
+};
+
+bool contains(std::string_view line, std::string_view label) noexcept { return line.find(label) != std::string_view::npos; }
+
+// Whether a header line is the row's: it holds one of the labels, or begins with the first.
+bool isSection(std::string_view line, const SectionLabel& section) noexcept {
+    if (section.startsWith) return line.starts_with(section.labels[0]);
+    for (const std::string_view label : section.labels) {
+        if (label.empty()) break;
+        if (contains(line, label)) return true;
+    }
+    return false;
+}
+
 class SectionScanner {
 public:
     SectionScanner(InputStream& in, CheckpointData& data)
@@ -56,14 +169,31 @@ private:
     int readCoefficients(std::vector<double>& matrix, int code, bool secondMessage);
     int readTriangleHeader(int firstCode, int& count);
     int readPostDensity(std::vector<double>& density, int firstCode, int sizeCode, bool spinMessages);
+    int readDensity(std::vector<double>& density, int count, const char* storageMessage);
+
+    int& countOf(Count which) noexcept;
+    bool& counted(Count which) noexcept;
+    int reserve(Count which);
+    int readSection(const SectionLabel& s);
+    int headerValue(const SectionLabel& s);
+    int headerCount(const SectionLabel& s);
+    int headerEnergy(const SectionLabel& s);
+    int methodName(const SectionLabel& s);
+    int arrayCount(const SectionLabel& s);
+    int intArray(const SectionLabel& s);
+    int realArray(const SectionLabel& s);
+    int shellCoordinates(const SectionLabel& s);
+    int coordinates(const SectionLabel& s);
+    int scfTotalDensity(const SectionLabel& s);
+    int scfSpinDensity(const SectionLabel& s);
+    int forceConstants(const SectionLabel& s);
 
     InputStream& in_;
     StreamFieldScanner values_;
     CheckpointData& d_;
     std::string line_;
-    bool atomsSet_ = false;
-    bool basisSet_ = false;
-    bool primitivesSet_ = false;
+    // Whether each count is known: set by its header or by the first array that declares it.
+    std::array<bool, 4> counted_{};
     // Values that reservations may still ask for (-1: no bound, the input's size is unknown).
     std::int64_t storageLeft_ = -1;
     static constexpr std::int64_t kFreeStorage = std::int64_t{1} << 20;
@@ -172,10 +302,9 @@ int SectionScanner::readEnergies(std::vector<double>& energies, int code, bool s
         return code;
     }
     d_.nOrbitals = count;
-    if (!basisSet_) {
+    if (!counted(Count::kBasis)) {
         d_.nBasis = d_.nOrbitals;
-        if (const int rc = reserveBasisFunctions(d_, d_.nBasis); rc != 0) return rc;
-        basisSet_ = true;
+        if (const int rc = reserve(Count::kBasis); rc != 0) return rc;
     }
     // The entries after the values read are 0: past the end of the vector, or cleared here.
     const std::int64_t n = std::min(d_.nBasis, d_.nOrbitals);
@@ -197,10 +326,9 @@ int SectionScanner::readCoefficients(std::vector<double>& matrix, int code, bool
         if (secondMessage) logMessage(cat(" > ", line_, "\n"));
         return code;
     }
-    if (!basisSet_) {
+    if (!counted(Count::kBasis)) {
         d_.nBasis = count > 0 ? static_cast<int>(std::sqrt(static_cast<double>(count))) : 0;
-        if (const int rc = reserveBasisFunctions(d_, d_.nBasis); rc != 0) return rc;
-        basisSet_ = true;
+        if (const int rc = reserve(Count::kBasis); rc != 0) return rc;
     }
     const std::int64_t full = static_cast<std::int64_t>(d_.nBasis) * d_.nBasis;
     const std::int64_t n = std::min<std::int64_t>(count, full);
@@ -243,7 +371,12 @@ int SectionScanner::readPostDensity(std::vector<double>& density, int firstCode,
         }
         return sizeCode;
     }
-    const char* storageMessage = spinMessages ? "Error allocating mp2_spin\n" : "Error allocating mp2_rho\n";
+    return readDensity(density, count, spinMessages ? "Error allocating mp2_spin\n" : "Error allocating mp2_rho\n");
+}
+
+// count values of a packed triangle into density (entries past the values read keep what they
+// held), or the storage code with the message.
+int SectionScanner::readDensity(std::vector<double>& density, int count, const char* storageMessage) {
     if (!fileCanHold(count)) return failWith(kCheckpointStorage, storageMessage);
     try {
         density.resize(static_cast<std::size_t>(count), 0.0);
@@ -254,214 +387,170 @@ int SectionScanner::readPostDensity(std::vector<double>& density, int firstCode,
     return 0;
 }
 
-bool contains(std::string_view line, std::string_view label) noexcept { return line.find(label) != std::string_view::npos; }
+int& SectionScanner::countOf(Count which) noexcept {
+    constexpr std::array<int CheckpointData::*, 4> kCounts = {&D::nAtoms, &D::nBasis, &D::nShells, &D::nPrimitives};
+    return d_.*kCounts[static_cast<std::size_t>(which)];
+}
 
-// One header line against the section table, in table order. A line that starts an array
-// becomes the rest of the array's last value line, which the later labels then see.
-int SectionScanner::scanLine() {
+bool& SectionScanner::counted(Count which) noexcept { return counted_[static_cast<std::size_t>(which)]; }
+
+// The arrays of a count just set; the count is known once they are had.
+int SectionScanner::reserve(Count which) {
+    const int n = countOf(which);
     int rc = 0;
-    int ignored = 0;
-    double real = 0.0;
+    switch (which) {
+        case Count::kAtoms: rc = reserveAtoms(d_, n); break;
+        case Count::kBasis: rc = reserveBasisFunctions(d_, n); break;
+        case Count::kShells: rc = reserveShellsInFile(n); break;
+        case Count::kPrimitives: rc = reservePrimitivesInFile(n); break;
+    }
+    if (rc == 0) counted(which) = true;
+    return rc;
+}
 
-    if (contains(line_, "Number of atoms")) {
-        if ((rc = headerInt(5, 301, d_.nAtoms)) != 0) return fail(rc);
-        if ((rc = reserveAtoms(d_, d_.nAtoms)) != 0) return rc;
-        atomsSet_ = true;
+int SectionScanner::headerValue(const SectionLabel& s) {
+    int ignored = 0;
+    if (const int rc = headerInt(s.word, s.code, s.intField != nullptr ? d_.*s.intField : ignored); rc != 0) return fail(rc);
+    return 0;
+}
+
+int SectionScanner::headerCount(const SectionLabel& s) {
+    if (const int rc = headerInt(s.word, s.code, countOf(s.count)); rc != 0) return fail(rc);
+    return reserve(s.count);
+}
+
+int SectionScanner::headerEnergy(const SectionLabel& s) {
+    ++d_.energyCount;
+    if (const int rc = headerReal(s.word, s.code, d_.*s.realField); rc != 0) return fail(rc);
+    return 0;
+}
+
+int SectionScanner::methodName(const SectionLabel& s) {
+    const auto w = splitWords<5>(line_);
+    if (w.count < 5) return failWith(s.code, cat("Error reading G92 archive\n>> ", line_));
+    d_.methodField.assign(w[4].substr(0, 8));
+    return 0;
+}
+
+// An array's header declares its count: taken always, or only while the count is unknown.
+int SectionScanner::arrayCount(const SectionLabel& s) {
+    return s.recount || !counted(s.count) ? headerCount(s) : 0;
+}
+
+int SectionScanner::intArray(const SectionLabel& s) {
+    if (const int rc = arrayCount(s); rc != 0) return rc;
+    std::vector<int>& values = d_.*s.ints;
+    readInts(countOf(s.count), [&](std::int64_t i, int v) { values[static_cast<std::size_t>(i)] = v; });
+    return 0;
+}
+
+int SectionScanner::realArray(const SectionLabel& s) {
+    if (const int rc = arrayCount(s); rc != 0) return rc;
+    std::vector<double>& values = d_.*s.reals;
+    readReals(countOf(s.count), [&](std::int64_t i, double v) { values[static_cast<std::size_t>(i)] = v; });
+    return 0;
+}
+
+int SectionScanner::shellCoordinates(const SectionLabel& s) {
+    int n = 0;
+    if (headerInt(s.word, s.code, n) != 0) {
+        logMessage(cat("Error reading 'fchk' archive [", d_.lineCounter, "] \n"));
+        logMessage(cat(" ---> ", line_, "\n"));
+        return s.code;
     }
-    if (line_.starts_with("Charge")) {
-        if ((rc = headerInt(3, 302, d_.totalCharge)) != 0) return fail(rc);
+    readReals(n, [](std::int64_t, double) {});
+    return 0;
+}
+
+// The header counts the values: three per atom.
+int SectionScanner::coordinates(const SectionLabel& s) {
+    if (!counted(Count::kAtoms)) {
+        int n = 0;
+        if (const int rc = headerInt(s.word, s.code, n); rc != 0) return fail(rc);
+        d_.nAtoms = n / 3;
+        if (const int rc = reserve(Count::kAtoms); rc != 0) return rc;
     }
-    if (contains(line_, "Multiplicity")) {
-        if ((rc = headerInt(3, 303, d_.spinMultiplicity)) != 0) return fail(rc);
+    readReals(3LL * d_.nAtoms, [&](std::int64_t i, double v) {
+        d_.bohrCoordinates[static_cast<std::size_t>(i)] = v;
+        if (std::isnan(v)) d_.hasNaN = true;
+    });
+    return 0;
+}
+
+// A count that does not fit the basis is reported and the section passed over.
+int SectionScanner::scfTotalDensity(const SectionLabel& s) {
+    int n = 0;
+    if (const int rc = headerInt(s.word, s.code, n); rc != 0) return fail(rc);
+    d_.densityCount = n;
+    const std::int64_t expected = static_cast<std::int64_t>(d_.nBasis) * (d_.nBasis + 1) / 2;
+    if (n == expected) {
+        if (const int rc = readDensity(d_.scfTotalDensity, n, "Error allocating scf_rho\n"); rc != 0) return rc;
+        d_.hasScfTotal = true;
+    } else {
+        logMessage(cat("Error reading scf density (fchk) archive [", d_.lineCounter, "] n_rho=", n, " nbasis=", d_.nBasis,
+                       " norb=", d_.nOrbitals, "\n"));
+        d_.hasScfTotal = false;
     }
-    if (contains(line_, "Excited State ")) {
-        if ((rc = headerInt(4, 303, d_.excitedState)) != 0) return fail(rc);
+    return 0;
+}
+
+int SectionScanner::scfSpinDensity(const SectionLabel& s) {
+    int n = 0;
+    if (const int rc = headerInt(s.word, s.code, n); rc != 0) return fail(rc);
+    d_.densityCount = n;
+    if (n != static_cast<std::int64_t>(d_.nBasis) * (d_.nBasis + 1) / 2) return fail(s.sizeCode);
+    if (const int rc = readDensity(d_.scfSpinDensity, n, "Error allocating scf_rho\n"); rc != 0) return rc;
+    d_.hasScfSpin = true;
+    return 0;
+}
+
+int SectionScanner::forceConstants(const SectionLabel& s) {
+    int n = 0;
+    if (headerInt(s.word, s.code, n) != 0) return failWith(s.code, "Error reading G92 archive (forces 1)\n");
+    d_.forceConstantCount = n;
+    if (n != static_cast<std::int64_t>(d_.nAtoms) * (9LL * d_.nAtoms + 3) / 2) {
+        return failWith(s.sizeCode, "Error reading G92 archive (forces 2)\n");
     }
-    if (contains(line_, "Number of electrons") && (rc = headerInt(5, 304, ignored)) != 0) return fail(rc);
-    if (contains(line_, "Number of alpha electrons") && (rc = headerInt(6, 305, ignored)) != 0) return fail(rc);
-    if (contains(line_, "Number of beta electrons") && (rc = headerInt(6, 306, ignored)) != 0) return fail(rc);
-    if (contains(line_, "Number of basis functions")) {
-        if ((rc = headerInt(6, 307, d_.nBasis)) != 0) return fail(rc);
-        if ((rc = reserveBasisFunctions(d_, d_.nBasis)) != 0) return rc;
-        basisSet_ = true;
+    if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating CFC\n");
+    try {
+        d_.forceConstants.assign(static_cast<std::size_t>(n), 0.0);
+    } catch (const std::bad_alloc&) {
+        return failWith(kCheckpointStorage, "Error allocating CFC\n");
     }
-    if (contains(line_, "Number of contracted shells")) {
-        if ((rc = headerInt(6, 308, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
+    readReals(n, [&](std::int64_t i, double v) { d_.forceConstants[static_cast<std::size_t>(i)] = v; });
+    d_.hasForceConstants = true;
+    return 0;
+}
+
+int SectionScanner::readSection(const SectionLabel& s) {
+    switch (s.kind) {
+        case kInt: return headerValue(s);
+        case kCount: return headerCount(s);
+        case kEnergy: return headerEnergy(s);
+        case kMethodName: return methodName(s);
+        case kInts: return intArray(s);
+        case kReals: return realArray(s);
+        case kShellCoordinates: return shellCoordinates(s);
+        case kCoordinates: return coordinates(s);
+        case kMarker: return 0;
+        case kOrbitalEnergies: return readEnergies(d_.*s.reals, s.code, s.quoteLine);
+        case kOrbitalCoefficients: return readCoefficients(d_.*s.reals, s.code, s.quoteLine);
+        case kScfTotalDensity: return scfTotalDensity(s);
+        case kScfSpinDensity: return scfSpinDensity(s);
+        case kPostDensity: return readPostDensity(d_.*s.reals, s.code, s.sizeCode, s.spinMessages);
+        case kForceConstants: return forceConstants(s);
     }
-    if (contains(line_, "Highest angular momentum") && (rc = headerInt(5, 309, ignored)) != 0) return fail(rc);
-    if (contains(line_, "Largest degree of contraction") && (rc = headerInt(6, 310, ignored)) != 0) return fail(rc);
-    if (contains(line_, "Number of primitive shells")) {
-        if ((rc = headerInt(6, 311, d_.nPrimitives)) != 0) return fail(rc);
-        if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
-        primitivesSet_ = true;
+    return 0;
+}
+
+// One header line against the section table, row by row: each row that the line (as the rows
+// before have left it) is labelled for is read, and sets its present flag.
+int SectionScanner::scanLine() {
+    for (const SectionLabel& s : kSectionLabels) {
+        if (!isSection(line_, s)) continue;
+        if (const int rc = readSection(s); rc != 0) return rc;
+        if (s.present != nullptr) d_.*s.present = true;
     }
-    if (contains(line_, "SCF Energy")) {
-        ++d_.energyCount;
-        if ((rc = headerReal(4, 312, real)) != 0) return fail(rc);
-        d_.scfEnergy = real;
-    }
-    if (contains(line_, "Total Energy")) {
-        ++d_.energyCount;
-        if ((rc = headerReal(4, 313, real)) != 0) return fail(rc);
-        d_.totalEnergy = real;
-    }
-    if (contains(line_, "Method Name 2")) {
-        const auto w = splitWords<5>(line_);
-        if (w.count < 5) return failWith(314, cat("Error reading G92 archive\n>> ", line_));
-        d_.methodField.assign(w[4].substr(0, 8));
-    }
-    if (contains(line_, "Atomic numbers")) {
-        if (!atomsSet_) {
-            if ((rc = headerInt(5, 315, d_.nAtoms)) != 0) return fail(rc);
-            if ((rc = reserveAtoms(d_, d_.nAtoms)) != 0) return rc;
-            atomsSet_ = true;
-        }
-        readInts(d_.nAtoms, [&](std::int64_t i, int v) { d_.atomNumbers[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "Nuclear charges")) {
-        if (!atomsSet_) {
-            if ((rc = headerInt(5, 316, d_.nAtoms)) != 0) return fail(rc);
-            if ((rc = reserveAtoms(d_, d_.nAtoms)) != 0) return rc;
-            atomsSet_ = true;
-        }
-        readReals(d_.nAtoms, [&](std::int64_t i, double v) { d_.nuclearCharges[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "Coordinates of each shell")) {
-        int count = 0;
-        if (headerInt(7, 317, count) != 0) {
-            logMessage(cat("Error reading 'fchk' archive [", d_.lineCounter, "] \n"));
-            logMessage(cat(" ---> ", line_, "\n"));
-            return 317;
-        }
-        readReals(count, [](std::int64_t, double) {});
-    }
-    if (contains(line_, "Current cartesian coordinates")) {
-        if (!atomsSet_) {
-            int count = 0;
-            if ((rc = headerInt(6, 317, count)) != 0) return fail(rc);
-            d_.nAtoms = count / 3;
-            if ((rc = reserveAtoms(d_, d_.nAtoms)) != 0) return rc;
-            atomsSet_ = true;
-        }
-        readReals(3LL * d_.nAtoms, [&](std::int64_t i, double v) {
-            d_.bohrCoordinates[static_cast<std::size_t>(i)] = v;
-            if (std::isnan(v)) d_.hasNaN = true;
-        });
-    }
-    if (contains(line_, "Shell types")) {
-        if ((rc = headerInt(5, 318, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
-        readInts(d_.nShells, [&](std::int64_t i, int v) { d_.shellTypes[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "Number of primitives per shell")) {
-        if ((rc = headerInt(8, 319, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
-        readInts(d_.nShells, [&](std::int64_t i, int v) { d_.primitivesPerShell[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "Shell to atom map")) {
-        if ((rc = headerInt(7, 320, d_.nShells)) != 0) return fail(rc);
-        if ((rc = reserveShellsInFile(d_.nShells)) != 0) return rc;
-        readInts(d_.nShells, [&](std::int64_t i, int v) { d_.shellAtoms[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "Primitive exponents")) {
-        if ((rc = headerInt(5, 321, d_.nPrimitives)) != 0) return fail(rc);
-        if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
-        primitivesSet_ = true;
-        readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.exponents[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "P(S=P) Contraction coefficients")) {
-        if (!primitivesSet_) {
-            if ((rc = headerInt(6, 322, d_.nPrimitives)) != 0) return fail(rc);
-            if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
-            primitivesSet_ = true;
-        }
-        readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.coefP[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "Normalized Coefficients")) d_.normalizedCoefficients = true;
-    if (contains(line_, "Contraction coefficients")) {
-        if (!primitivesSet_) {
-            if ((rc = headerInt(5, 323, d_.nPrimitives)) != 0) return fail(rc);
-            if ((rc = reservePrimitivesInFile(d_.nPrimitives)) != 0) return rc;
-            primitivesSet_ = true;
-        }
-        readReals(d_.nPrimitives, [&](std::int64_t i, double v) { d_.coefS[static_cast<std::size_t>(i)] = v; });
-    }
-    if (contains(line_, "Alpha Orbital Energies") && (rc = readEnergies(d_.alphaEnergies, 324, false)) != 0) return rc;
-    if (contains(line_, "Alpha MO coefficients") && (rc = readCoefficients(d_.alphaCoefficients, 325, true)) != 0) return rc;
-    if (contains(line_, "Beta Orbital Energies")) {
-        if ((rc = readEnergies(d_.betaEnergies, 326, true)) != 0) return rc;
-        d_.hasBetaOrbitals = true;
-    }
-    if (contains(line_, "Beta MO coefficients")) {
-        if ((rc = readCoefficients(d_.betaCoefficients, 327, false)) != 0) return rc;
-        d_.hasBetaOrbitals = true;
-    }
-    if (contains(line_, "Total SCF Density")) {
-        int count = 0;
-        if ((rc = headerInt(6, 328, count)) != 0) return fail(rc);
-        d_.densityCount = count;
-        const std::int64_t expected = static_cast<std::int64_t>(d_.nBasis) * (d_.nBasis + 1) / 2;
-        if (count == expected) {
-            if (!fileCanHold(count)) return failWith(kCheckpointStorage, "Error allocating scf_rho\n");
-            try {
-                d_.scfTotalDensity.resize(static_cast<std::size_t>(count), 0.0);
-            } catch (const std::bad_alloc&) {
-                return failWith(kCheckpointStorage, "Error allocating scf_rho\n");
-            }
-            readReals(count, [&](std::int64_t i, double v) { d_.scfTotalDensity[static_cast<std::size_t>(i)] = v; });
-            d_.hasScfTotal = true;
-        } else {
-            logMessage(cat("Error reading scf density (fchk) archive [", d_.lineCounter, "] n_rho=", count,
-                           " nbasis=", d_.nBasis, " norb=", d_.nOrbitals, "\n"));
-            d_.hasScfTotal = false;
-        }
-    }
-    if (contains(line_, "Spin SCF Density")) {
-        int count = 0;
-        if ((rc = headerInt(6, 330, count)) != 0) return fail(rc);
-        d_.densityCount = count;
-        if (count != static_cast<std::int64_t>(d_.nBasis) * (d_.nBasis + 1) / 2) return fail(331);
-        if (!fileCanHold(count)) return failWith(kCheckpointStorage, "Error allocating scf_rho\n");
-        try {
-            d_.scfSpinDensity.resize(static_cast<std::size_t>(count), 0.0);
-        } catch (const std::bad_alloc&) {
-            return failWith(kCheckpointStorage, "Error allocating scf_rho\n");
-        }
-        readReals(count, [&](std::int64_t i, double v) { d_.scfSpinDensity[static_cast<std::size_t>(i)] = v; });
-        d_.hasScfSpin = true;
-    }
-    if (contains(line_, "Total MP2 Density") || contains(line_, "MP2 Density Matrix (Total)") ||
-        contains(line_, "Total CI Density") || contains(line_, "Total CC Density") ||
-        contains(line_, "Density Matrix (Alpha)") || contains(line_, "Density Matrix (Total)")) {
-        if ((rc = readPostDensity(d_.postTotalDensity, 332, 333, false)) != 0) return rc;
-        d_.hasPostTotal = true;
-    }
-    if (contains(line_, "Spin MP2 Density") || contains(line_, "Spin CI Density") || contains(line_, "Spin CC Density")) {
-        if ((rc = readPostDensity(d_.postSpinDensity, 334, 335, true)) != 0) return rc;
-        d_.hasPostSpin = true;
-    }
-    if (contains(line_, "Density Matrix (Beta)")) {
-        if ((rc = readPostDensity(d_.postSpinDensity, 336, 337, true)) != 0) return rc;
-        d_.hasBetaDensity = true;
-    }
-    if (contains(line_, "Cartesian Force Constants")) {
-        int count = 0;
-        if (headerInt(6, 338, count) != 0) return failWith(338, "Error reading G92 archive (forces 1)\n");
-        d_.forceConstantCount = count;
-        if (count != static_cast<std::int64_t>(d_.nAtoms) * (9LL * d_.nAtoms + 3) / 2) {
-            return failWith(339, "Error reading G92 archive (forces 2)\n");
-        }
-        if (!fileCanHold(count)) return failWith(kCheckpointStorage, "Error allocating CFC\n");
-        try {
-            d_.forceConstants.assign(static_cast<std::size_t>(count), 0.0);
-        } catch (const std::bad_alloc&) {
-            return failWith(kCheckpointStorage, "Error allocating CFC\n");
-        }
-        readReals(count, [&](std::int64_t i, double v) { d_.forceConstants[static_cast<std::size_t>(i)] = v; });
-        d_.hasForceConstants = true;
-    }
-    if (contains(line_, "Pure Switching")) d_.pureSwitching = true;
     return 0;
 }
 

@@ -24,16 +24,10 @@ namespace {
 
 enum CifItemClass : int { kPlainItem = 0, kAtomSite = 1, kBond = 2, kSymmetryOperator = 3 };
 
-// Value types beyond the classic ones: a Hall symbol, which gives the operators of a block
-// that lists none and otherwise names a group only when nothing else does, and the two
-// space-group items kept apart so that one that matches no row can give way to the other.
-constexpr int kValueHallSymbol = 29;
-constexpr int kValueGroupNumber = 30;
-
 struct CifKeyword {
     std::string_view keyPattern;  // upper case, without the tag's leading "_"
     int itemClass;
-    int valueType;
+    CifValue value;
 };
 
 // Searched in order; "@" is either separator of CIF and mmCIF tags ("_" or "."), "?" any one
@@ -42,70 +36,73 @@ struct CifKeyword {
 // besides the legacy names; the Hall-symbol rows come before the legacy space-group-name
 // pattern, which would otherwise take them.
 constexpr std::array<CifKeyword, 61> kKeywords = {{
-    {"ATOM_SITE@FRACT_X", kAtomSite, 4},
-    {"ATOM_SITE@FRACT_Y", kAtomSite, 5},
-    {"ATOM_SITE@FRACT_Z", kAtomSite, 6},
-    {"ATOM_SITE@CARTN_X", kAtomSite, 1},
-    {"ATOM_SITE@CARTN_Y", kAtomSite, 2},
-    {"ATOM_SITE@CARTN_Z", kAtomSite, 3},
-    {"CHEM_COMP_ATOM@MODEL_CARTN_X", kAtomSite, 1},
-    {"CHEM_COMP_ATOM@MODEL_CARTN_Y", kAtomSite, 2},
-    {"CHEM_COMP_ATOM@MODEL_CARTN_Z", kAtomSite, 3},
-    {"CHEM_COMP_ATOM@TYPE_SYMBOL", kAtomSite, 7},
-    {"ATOM_SITE@TYPE_SYMBOL", kAtomSite, 7},
-    {"ATOM_SITE_LABEL", kAtomSite, 99},
-    {"ATOM_SITE@LABEL_ATOM_ID", kAtomSite, 99},
-    {"ATOM_SITE@LABEL_COMP_ID", kAtomSite, 26},
-    {"ATOM_SITE@LABEL_ASYM_ID", kAtomSite, 27},
-    {"ATOM_SITE@LABEL_SEQ_ID", kAtomSite, 28},
-    {"CHEM_COMP_ATOM@COMP_ID", kAtomSite, 26},
-    {"CHEM_COMP_ATOM@ATOM_ID", kAtomSite, 99},
-    {"PUBL_CONTACT_AUTHOR*", kPlainItem, -1},
-    {"PUBL_SECTION_RE*", kPlainItem, -1},
-    {"CELL@LENGTH_A", kPlainItem, 8},
-    {"CELL@LENGTH_B", kPlainItem, 9},
-    {"CELL@LENGTH_C", kPlainItem, 10},
-    {"CELL@ANGLE_ALPHA", kPlainItem, 11},
-    {"CELL@ANGLE_BETA", kPlainItem, 12},
-    {"CELL@ANGLE_GAMMA", kPlainItem, 13},
-    {"SYMMETRY@SPACE_GROUP_NAME_HALL", kPlainItem, kValueHallSymbol},
-    {"SPACE_GROUP@NAME_HALL", kPlainItem, kValueHallSymbol},
-    {"SYMMETRY@SPACE_GROUP_NAME*", kPlainItem, 14},
-    {"SYMMETRY_INT_TABLES_NUMBER", kPlainItem, kValueGroupNumber},
-    {"SYMMETRY_EQUIV_POS_AS_XYZ", kSymmetryOperator, 15},
-    {"ATOM_SITE.B_ISO_OR_EQUIV", kPlainItem, 16},
-    {"ATOM_SITE_U_ISO_OR_EQUIV", kPlainItem, 16},
-    {"ATOM_SITE_ANISO_U_11", kPlainItem, 17},
-    {"ATOM_SITE_ANISO_U_12", kPlainItem, 18},
-    {"ATOM_SITE_ANISO_U_13", kPlainItem, 19},
-    {"ATOM_SITE_ANISO_U_22", kPlainItem, 20},
-    {"ATOM_SITE_ANISO_U_23", kPlainItem, 21},
-    {"ATOM_SITE_ANISO_U_33", kPlainItem, 22},
-    {"AUDIT_*", kPlainItem, -1},
-    {"CITATION@TITLE", kPlainItem, -1},
-    {"CITATION@JOURNAL_ABBREV", kPlainItem, -1},
-    {"CITATION@JOURNAL_VOLUME", kPlainItem, -1},
-    {"CITATION@PAGE_FIRST", kPlainItem, -1},
-    {"CITATION@YEAR", kPlainItem, -1},
-    {"CHEM_COMP@ID", kPlainItem, -1},
-    {"CHEM_COMP@NAME", kPlainItem, -1},
-    {"CHEM_COMP@FORMULA", kPlainItem, -1},
-    {"CHEM_COMP@PDBX_SYNONYMS", kPlainItem, -1},
-    {"CHEM_COMP_BOND@ATOM_ID_1", kBond, 23},
-    {"CHEM_COMP_BOND@ATOM_ID_2", kBond, 24},
-    {"CHEM_COMP_BOND@VALUE_ORDER", kBond, 25},
+    {"ATOM_SITE@FRACT_X", kAtomSite, CifValue::kFractionalX},
+    {"ATOM_SITE@FRACT_Y", kAtomSite, CifValue::kFractionalY},
+    {"ATOM_SITE@FRACT_Z", kAtomSite, CifValue::kFractionalZ},
+    {"ATOM_SITE@CARTN_X", kAtomSite, CifValue::kCartesianX},
+    {"ATOM_SITE@CARTN_Y", kAtomSite, CifValue::kCartesianY},
+    {"ATOM_SITE@CARTN_Z", kAtomSite, CifValue::kCartesianZ},
+    {"CHEM_COMP_ATOM@MODEL_CARTN_X", kAtomSite, CifValue::kCartesianX},
+    {"CHEM_COMP_ATOM@MODEL_CARTN_Y", kAtomSite, CifValue::kCartesianY},
+    {"CHEM_COMP_ATOM@MODEL_CARTN_Z", kAtomSite, CifValue::kCartesianZ},
+    {"CHEM_COMP_ATOM@TYPE_SYMBOL", kAtomSite, CifValue::kTypeSymbol},
+    {"ATOM_SITE@TYPE_SYMBOL", kAtomSite, CifValue::kTypeSymbol},
+    {"ATOM_SITE_LABEL", kAtomSite, CifValue::kAtomLabel},
+    {"ATOM_SITE@LABEL_ATOM_ID", kAtomSite, CifValue::kAtomLabel},
+    {"ATOM_SITE@LABEL_COMP_ID", kAtomSite, CifValue::kResidue},
+    {"ATOM_SITE@LABEL_ASYM_ID", kAtomSite, CifValue::kChain},
+    {"ATOM_SITE@LABEL_SEQ_ID", kAtomSite, CifValue::kSequence},
+    {"CHEM_COMP_ATOM@COMP_ID", kAtomSite, CifValue::kResidue},
+    {"CHEM_COMP_ATOM@ATOM_ID", kAtomSite, CifValue::kAtomLabel},
+    {"PUBL_CONTACT_AUTHOR*", kPlainItem, CifValue::kNote},
+    {"PUBL_SECTION_RE*", kPlainItem, CifValue::kNote},
+    {"CELL@LENGTH_A", kPlainItem, CifValue::kCellA},
+    {"CELL@LENGTH_B", kPlainItem, CifValue::kCellB},
+    {"CELL@LENGTH_C", kPlainItem, CifValue::kCellC},
+    {"CELL@ANGLE_ALPHA", kPlainItem, CifValue::kCellAlpha},
+    {"CELL@ANGLE_BETA", kPlainItem, CifValue::kCellBeta},
+    {"CELL@ANGLE_GAMMA", kPlainItem, CifValue::kCellGamma},
+    {"SYMMETRY@SPACE_GROUP_NAME_HALL", kPlainItem, CifValue::kHallSymbol},
+    {"SPACE_GROUP@NAME_HALL", kPlainItem, CifValue::kHallSymbol},
+    {"SYMMETRY@SPACE_GROUP_NAME*", kPlainItem, CifValue::kSpaceGroupName},
+    {"SYMMETRY_INT_TABLES_NUMBER", kPlainItem, CifValue::kGroupNumber},
+    {"SYMMETRY_EQUIV_POS_AS_XYZ", kSymmetryOperator, CifValue::kSymmetryOperator},
+    {"ATOM_SITE.B_ISO_OR_EQUIV", kPlainItem, CifValue::kIsotropicDisplacement},
+    {"ATOM_SITE_U_ISO_OR_EQUIV", kPlainItem, CifValue::kIsotropicDisplacement},
+    {"ATOM_SITE_ANISO_U_11", kPlainItem, CifValue::kAnisoU11},
+    {"ATOM_SITE_ANISO_U_12", kPlainItem, CifValue::kAnisoU12},
+    {"ATOM_SITE_ANISO_U_13", kPlainItem, CifValue::kAnisoU13},
+    {"ATOM_SITE_ANISO_U_22", kPlainItem, CifValue::kAnisoU22},
+    {"ATOM_SITE_ANISO_U_23", kPlainItem, CifValue::kAnisoU23},
+    {"ATOM_SITE_ANISO_U_33", kPlainItem, CifValue::kAnisoU33},
+    {"AUDIT_*", kPlainItem, CifValue::kNote},
+    {"CITATION@TITLE", kPlainItem, CifValue::kNote},
+    {"CITATION@JOURNAL_ABBREV", kPlainItem, CifValue::kNote},
+    {"CITATION@JOURNAL_VOLUME", kPlainItem, CifValue::kNote},
+    {"CITATION@PAGE_FIRST", kPlainItem, CifValue::kNote},
+    {"CITATION@YEAR", kPlainItem, CifValue::kNote},
+    {"CHEM_COMP@ID", kPlainItem, CifValue::kNote},
+    {"CHEM_COMP@NAME", kPlainItem, CifValue::kNote},
+    {"CHEM_COMP@FORMULA", kPlainItem, CifValue::kNote},
+    {"CHEM_COMP@PDBX_SYNONYMS", kPlainItem, CifValue::kNote},
+    {"CHEM_COMP_BOND@ATOM_ID_1", kBond, CifValue::kBondAtom1},
+    {"CHEM_COMP_BOND@ATOM_ID_2", kBond, CifValue::kBondAtom2},
+    {"CHEM_COMP_BOND@VALUE_ORDER", kBond, CifValue::kBondOrder},
     // the current dictionary and mmCIF spellings
-    {"SPACE_GROUP_SYMOP@OPERATION_XYZ", kSymmetryOperator, 15},
-    {"SYMMETRY_EQUIV.POS_AS_XYZ", kSymmetryOperator, 15},
-    {"SPACE_GROUP@NAME_H-M_ALT", kPlainItem, 14},
-    {"SPACE_GROUP@IT_NUMBER", kPlainItem, kValueGroupNumber},
-    {"SYMMETRY.INT_TABLES_NUMBER", kPlainItem, kValueGroupNumber},
+    {"SPACE_GROUP_SYMOP@OPERATION_XYZ", kSymmetryOperator, CifValue::kSymmetryOperator},
+    {"SYMMETRY_EQUIV.POS_AS_XYZ", kSymmetryOperator, CifValue::kSymmetryOperator},
+    {"SPACE_GROUP@NAME_H-M_ALT", kPlainItem, CifValue::kSpaceGroupName},
+    {"SPACE_GROUP@IT_NUMBER", kPlainItem, CifValue::kGroupNumber},
+    {"SYMMETRY.INT_TABLES_NUMBER", kPlainItem, CifValue::kGroupNumber},
     // the monomer library's component columns
-    {"CHEM_COMP_BOND@TYPE", kBond, 25},
-    {"CHEM_COMP_ATOM@X", kAtomSite, 1},
-    {"CHEM_COMP_ATOM@Y", kAtomSite, 2},
-    {"CHEM_COMP_ATOM@Z", kAtomSite, 3},
+    {"CHEM_COMP_BOND@TYPE", kBond, CifValue::kBondOrder},
+    {"CHEM_COMP_ATOM@X", kAtomSite, CifValue::kCartesianX},
+    {"CHEM_COMP_ATOM@Y", kAtomSite, CifValue::kCartesianY},
+    {"CHEM_COMP_ATOM@Z", kAtomSite, CifValue::kCartesianZ},
 }};
+
+bool isCoordinate(CifValue value) noexcept { return value >= CifValue::kCartesianX && value <= CifValue::kFractionalZ; }
+bool isFractional(CifValue value) noexcept { return value >= CifValue::kFractionalX && value <= CifValue::kFractionalZ; }
 
 bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     std::size_t i = 0;
@@ -215,7 +212,7 @@ struct CifReader {
     std::string token;
 
     ParserState parserState = kOutside;
-    std::array<int, kMaxColumns> columnTypes{};
+    std::array<CifValue, kMaxColumns> columnTypes{};  // kNone when value-initialised
     std::size_t columnIndex = 0;
     std::size_t columnCount = 0;
     int loopClass = kPlainItem;
@@ -243,7 +240,7 @@ struct CifReader {
 
     CifReader(ReadContext& h, NameBuffer& n) : handle(h), name(n), record(h.record) {}
 
-    [[nodiscard]] int typeOfColumn(std::size_t i) const noexcept { return i < kMaxColumns ? columnTypes[i] : 0; }
+    [[nodiscard]] CifValue typeOfColumn(std::size_t i) const noexcept { return i < kMaxColumns ? columnTypes[i] : CifValue::kNone; }
 
     std::string structureName() const { return std::string(name.view()); }
 
@@ -272,22 +269,22 @@ struct CifReader {
         if (parserState == kOutside) columnIndex = 0;
         // columnTypes has room for 64 columns: the columns beyond are ignored altogether.
         const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(tag) : nullptr;
-        const int valueType = k != nullptr ? k->valueType : 0;
-        if (columnIndex < kMaxColumns) columnTypes[columnIndex] = valueType;
+        const CifValue value = k != nullptr ? k->value : CifValue::kNone;
+        if (columnIndex < kMaxColumns) columnTypes[columnIndex] = value;
         if (k != nullptr) {
-            if (valueType >= 1 && valueType <= 6) {
+            if (isCoordinate(value)) {
                 if (coordinateLoopState == CoordinateLoop::open) {
                     coordinateLoopState = CoordinateLoop::reading;
-                } else if (valueType == 1 || valueType == 4) {
+                } else if (value == CifValue::kCartesianX || value == CifValue::kFractionalX) {
                     printDebug(cat("DEBUG: Warning! coordinates allready read! re-reading? <", structureName(), ">\n"));
                 }
-                if (valueType >= 4) fractional = true;
+                if (isFractional(value)) fractional = true;
                 loopClass = kAtomSite;
             } else if (k->itemClass > loopClass) {
                 loopClass = k->itemClass;
                 if (loopClass == kBond) bond = CurrentBond{};
             }
-            if (valueType == -1 && parserState == kOutside) {
+            if (value == CifValue::kNote && parserState == kOutside) {
                 appendComment(record, std::string_view(tag).substr(1));
                 appendComment(record, " : ");
             }
@@ -297,72 +294,72 @@ struct CifReader {
     }
 
     void processValue(std::string_view value) {
-        const int type = typeOfColumn(columnIndex);
+        const CifValue type = typeOfColumn(columnIndex);
         const Parsed<double> number = parseDoublePrefix(value);
         switch (type) {
-            case -1:
+            case CifValue::kNote:
                 appendComment(record, value);
                 if (value.empty() || value.back() != '\n') appendComment(record, "\n");
                 break;
-            case 1:
-            case 4:
+            case CifValue::kCartesianX:
+            case CifValue::kFractionalX:
                 atom.x = 0.5 * atomOrdinal;
                 if (number.ok()) atom.x = number.value;
                 break;
-            case 2:
-            case 5:
+            case CifValue::kCartesianY:
+            case CifValue::kFractionalY:
                 atom.y = portable::cos(0.2 * atomOrdinal);
                 if (number.ok()) atom.y = number.value;
                 break;
-            case 3:
-            case 6:
+            case CifValue::kCartesianZ:
+            case CifValue::kFractionalZ:
                 atom.z = portable::sin(0.2 * atomOrdinal);
                 if (number.ok()) atom.z = number.value;
                 zSeen = true;
                 break;
-            case 7:
+            case CifValue::kTypeSymbol:
                 if (const int z = elementNumber(value); z > 0) atom.atomicNumber = z;
                 break;
-            case 8: if (number.ok()) cellA = number.value; cellSeen = true; break;
-            case 9: if (number.ok()) cellB = number.value; break;
-            case 10: if (number.ok()) cellC = number.value; break;
-            case 11: if (number.ok()) alpha = number.value; break;
-            case 12: if (number.ok()) beta = number.value; break;
-            case 13: if (number.ok()) gamma = number.value; break;
-            case 14:
+            case CifValue::kCellA: if (number.ok()) cellA = number.value; cellSeen = true; break;
+            case CifValue::kCellB: if (number.ok()) cellB = number.value; break;
+            case CifValue::kCellC: if (number.ok()) cellC = number.value; break;
+            case CifValue::kCellAlpha: if (number.ok()) alpha = number.value; break;
+            case CifValue::kCellBeta: if (number.ok()) beta = number.value; break;
+            case CifValue::kCellGamma: if (number.ok()) gamma = number.value; break;
+            case CifValue::kSpaceGroupName:
                 spaceGroupName.assign(prefix(value, 63));
                 nameItem = spaceGroupName;
                 numberLast = false;
                 break;
-            case kValueGroupNumber:
+            case CifValue::kGroupNumber:
                 spaceGroupName.assign(prefix(value, 63));
                 numberItem = spaceGroupName;
                 numberLast = true;
                 break;
-            case kValueHallSymbol:
+            case CifValue::kHallSymbol:
                 hallItem.assign(prefix(value, 63));
                 break;
-            case 15:
+            case CifValue::kSymmetryOperator:
                 operators.emplace_back(value);  // every one: their count is bounded by the file's size
                 break;
-            case 16:
+            case CifValue::kIsotropicDisplacement:
                 if (coordinateLoopState != CoordinateLoop::reading) {
                     printDebug("DEBUG: B00 must be defined when atom coordinates are\n");
                 }
                 break;
-            case 23: bond.first = labels.find(record, value); break;
-            case 24: bond.second = labels.find(record, value); break;
-            case 25: {
+            case CifValue::kBondAtom1: bond.first = labels.find(record, value); break;
+            case CifValue::kBondAtom2: bond.second = labels.find(record, value); break;
+            case CifValue::kBondOrder: {
                 const char c = value.empty() ? '\0' : toUpper(value[0]);
                 bond.order = c == 'S' ? 1 : c == 'D' ? 2 : c == 'T' ? 3 : c == 'A' ? 5 : -1;
                 break;
             }
-            case 26: atom.residue.assign(prefix(value, 9)); break;
-            case 27: atom.chain = value.empty() ? ' ' : value[0]; break;
-            case 28:
+            case CifValue::kResidue: atom.residue.assign(prefix(value, 9)); break;
+            case CifValue::kChain: atom.chain = value.empty() ? ' ' : value[0]; break;
+            case CifValue::kSequence:
                 if (const auto n = parseIntegerPrefix(value); n.ok()) atom.sequence = parseInt(value);
                 break;
-            case 99:
+            case CifValue::kAtomLabel:
                 atom.label.assign(prefix(value, 79));
                 if (atom.atomicNumber < 1) {
                     if (const int z = elementFromLabel(atom.label); z > 0) atom.atomicNumber = z;
@@ -504,7 +501,7 @@ struct CifReader {
             if (atRowBoundary && equalsNoCase(token, "LOOP_")) {
                 parserState = kLoopHeader;
                 columnIndex = 0;
-                columnTypes.fill(0);
+                columnTypes.fill(CifValue::kNone);
                 loopClass = kPlainItem;
                 if (coordinateLoopState == CoordinateLoop::reading) coordinateLoopState = CoordinateLoop::closed;
                 continue;
@@ -549,9 +546,9 @@ struct CifReader {
 
 }  // namespace
 
-int cifValueType(std::string_view tag) {
+CifValue cifValueType(std::string_view tag) {
     const CifKeyword* k = findKeyword(tag);
-    return k != nullptr ? k->valueType : 0;
+    return k != nullptr ? k->value : CifValue::kNone;
 }
 
 void addBond(StructureRecord& record, int first, int second, int order) {

@@ -38,8 +38,49 @@ struct CifTokenizer {
 // The next token; its text goes into token.
 int nextCifToken(CifTokenizer& tokenizer, std::string& token);
 
-// What the value of a tag does (its CifValueType), by the keyword table; 0 when no row matches.
-int cifValueType(std::string_view tag);
+// What the value of a tag does, by the keyword table. The numbers are the table's historical
+// value types; the coordinates keep their order (Cartesian x, y, z, then fractional x, y, z).
+enum class CifValue : int {
+    kNote = -1,  // the item, with its value, becomes a note
+    kNone = 0,   // no row matches: the value is passed over
+    kCartesianX = 1,
+    kCartesianY = 2,
+    kCartesianZ = 3,
+    kFractionalX = 4,
+    kFractionalY = 5,
+    kFractionalZ = 6,
+    kTypeSymbol = 7,
+    kCellA = 8,
+    kCellB = 9,
+    kCellC = 10,
+    kCellAlpha = 11,
+    kCellBeta = 12,
+    kCellGamma = 13,
+    kSpaceGroupName = 14,  // Hermann-Mauguin
+    kSymmetryOperator = 15,
+    kIsotropicDisplacement = 16,  // only checked to come with the coordinates
+    kAnisoU11 = 17,               // the anisotropic displacements are recognised and passed over
+    kAnisoU12 = 18,
+    kAnisoU13 = 19,
+    kAnisoU22 = 20,
+    kAnisoU23 = 21,
+    kAnisoU33 = 22,
+    kBondAtom1 = 23,
+    kBondAtom2 = 24,
+    kBondOrder = 25,
+    kResidue = 26,
+    kChain = 27,
+    kSequence = 28,
+    // Beyond the classic types: a Hall symbol, which names a group only when nothing else does,
+    // and the space-group number, kept apart from the name so that one that matches no row can
+    // give way to the other.
+    kHallSymbol = 29,
+    kGroupNumber = 30,
+    kAtomLabel = 99,
+};
+
+// The value kind of a tag; CifValue::kNone when no row matches.
+CifValue cifValueType(std::string_view tag);
 
 // Appends a bond from the lower-numbered atom, or replaces the order of the bond between the
 // same two atoms; nothing when an index is negative or outside the atoms, or the order below 1.

@@ -75,31 +75,42 @@ TEST(CifTokens, KindsAndTexts) {
 }
 
 TEST(CifKeywords, PatternsAndTheCurrentDictionary) {
+    using V = qx::CifValue;
     struct Case {
         std::string_view tag;
-        int valueType;
+        qx::CifValue value;
     };
     const Case cases[] = {
-        {"_atom_site_fract_x", 4}, {"_atom_site.fract_x", 4}, {"_ATOM_SITE_FRACT_Z", 6},
-        {"_atom_site.Cartn_y", 2}, {"_chem_comp_atom.model_Cartn_z", 3}, {"_atom_site_label", 99},
-        {"_atom_site.label", 0},  // row 12 knows only the "_" form
-        {"_atom_site.label_atom_id", 99}, {"_atom_site.label_seq_id", 28}, {"_atom_site_type_symbol", 7},
-        {"_cell_length_a", 8}, {"_cell.angle_gamma", 13},
-        {"_cell_length_a_esd", 0}, {"_cell_length", 0},  // longer or shorter than the pattern
-        {"_symmetry_space_group_name_H-M", 14}, {"_symmetry.space_group_name_H-M", 14},
-        {"_symmetry_Int_Tables_number", 30}, {"_symmetry.Int_Tables_number", 30},
-        {"_symmetry_equiv_pos_as_xyz", 15}, {"_symmetry_equiv.pos_as_xyz", 15},
-        {"_space_group_symop_operation_xyz", 15}, {"_space_group_symop.operation_xyz", 15},
-        {"_space_group_name_H-M_alt", 14}, {"_space_group.name_H-M_alt", 14}, {"_space_group_IT_number", 30},
-        {"_symmetry_space_group_name_Hall", 29}, {"_space_group_name_Hall", 29},
-        {"_atom_site.B_iso_or_equiv", 16}, {"_atom_site_B_iso_or_equiv", 0}, {"_atom_site_U_iso_or_equiv", 16},
-        {"_atom_site_aniso_U_23", 21}, {"_audit_creation_method", -1}, {"_audit", 0}, {"_audit_", -1},
-        {"_publ_contact_author_name", -1}, {"_publ_section_references", -1}, {"_citation.year", -1},
-        {"_chem_comp.pdbx_synonyms", -1}, {"_chem_comp_bond.atom_id_2", 24}, {"_chem_comp_bond.value_order", 25},
-        {"_chem_comp_bond.type", 25}, {"_chem_comp_atom.x", 1}, {"_chem_comp_atom.z", 3},
-        {"_unknown_tag", 0},
+        {"_atom_site_fract_x", V::kFractionalX}, {"_atom_site.fract_x", V::kFractionalX},
+        {"_ATOM_SITE_FRACT_Z", V::kFractionalZ},
+        {"_atom_site.Cartn_y", V::kCartesianY}, {"_chem_comp_atom.model_Cartn_z", V::kCartesianZ},
+        {"_atom_site_label", V::kAtomLabel},
+        {"_atom_site.label", V::kNone},  // row 12 knows only the "_" form
+        {"_atom_site.label_atom_id", V::kAtomLabel}, {"_atom_site.label_seq_id", V::kSequence},
+        {"_atom_site_type_symbol", V::kTypeSymbol},
+        {"_cell_length_a", V::kCellA}, {"_cell.angle_gamma", V::kCellGamma},
+        {"_cell_length_a_esd", V::kNone}, {"_cell_length", V::kNone},  // longer or shorter than the pattern
+        {"_symmetry_space_group_name_H-M", V::kSpaceGroupName},
+        {"_symmetry.space_group_name_H-M", V::kSpaceGroupName},
+        {"_symmetry_Int_Tables_number", V::kGroupNumber}, {"_symmetry.Int_Tables_number", V::kGroupNumber},
+        {"_symmetry_equiv_pos_as_xyz", V::kSymmetryOperator}, {"_symmetry_equiv.pos_as_xyz", V::kSymmetryOperator},
+        {"_space_group_symop_operation_xyz", V::kSymmetryOperator},
+        {"_space_group_symop.operation_xyz", V::kSymmetryOperator},
+        {"_space_group_name_H-M_alt", V::kSpaceGroupName}, {"_space_group.name_H-M_alt", V::kSpaceGroupName},
+        {"_space_group_IT_number", V::kGroupNumber},
+        {"_symmetry_space_group_name_Hall", V::kHallSymbol}, {"_space_group_name_Hall", V::kHallSymbol},
+        {"_atom_site.B_iso_or_equiv", V::kIsotropicDisplacement}, {"_atom_site_B_iso_or_equiv", V::kNone},
+        {"_atom_site_U_iso_or_equiv", V::kIsotropicDisplacement},
+        {"_atom_site_aniso_U_23", V::kAnisoU23}, {"_audit_creation_method", V::kNote}, {"_audit", V::kNone},
+        {"_audit_", V::kNote},
+        {"_publ_contact_author_name", V::kNote}, {"_publ_section_references", V::kNote}, {"_citation.year", V::kNote},
+        {"_chem_comp.pdbx_synonyms", V::kNote}, {"_chem_comp_bond.atom_id_2", V::kBondAtom2},
+        {"_chem_comp_bond.value_order", V::kBondOrder},
+        {"_chem_comp_bond.type", V::kBondOrder}, {"_chem_comp_atom.x", V::kCartesianX},
+        {"_chem_comp_atom.z", V::kCartesianZ},
+        {"_unknown_tag", V::kNone},
     };
-    for (const Case& c : cases) EXPECT_EQ(qx::cifValueType(c.tag), c.valueType) << c.tag;
+    for (const Case& c : cases) EXPECT_EQ(qx::cifValueType(c.tag), c.value) << c.tag;
 }
 
 // Every structure a text gives, read call after call as GenericRead does.
