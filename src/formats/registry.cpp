@@ -39,13 +39,14 @@ constexpr std::array<FormatDescriptor, 13> kFormats = {{
 }};
 // clang-format on
 
-// Type k sits at index k - 1; each is read one way; and each description is the one the
-// host's extension table gives the type, so that messages name formats as the host does.
+// Type k sits at index k - 1, and each description is the one the host's extension table gives
+// the type, so that messages name formats as the host does. (That each type is read one way,
+// by a reader or a pass-through, the registry test checks: a sanitizer build does not take
+// function addresses as constants.)
 constexpr bool descriptorsMatchTable() {
     for (std::size_t i = 0; i < kFormats.size(); ++i) {
         const FormatDescriptor& d = kFormats[i];
         if (d.type != static_cast<int>(i) + 1) return false;
-        if ((d.reader == nullptr) == (d.passThrough == nullptr)) return false;
         if (d.description != tableDescription(d.type)) return false;
     }
     for (const FormatEntry& row : kFormatTable) {
