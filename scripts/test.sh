@@ -30,9 +30,10 @@ cmake -S . -B build/asan32 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake -DCMAKE
   -DQX_WERROR=ON >/dev/null
 cmake --build build/asan32 -j "$jobs"
 # A smaller quarantine keeps the suite inside the 32-bit address space. The Python tests load the
-# library into the 64-bit interpreter and run in the 64-bit builds only.
+# library into the 64-bit interpreter; they, the peers' reading and the benchmarks run in the
+# 64-bit builds.
 (cd build/asan32 && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs" -E '^(python|bench)\.')
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs" -E '^(python|bench|interop)\.')
 
 echo "== fuzz: every format for a minute, in parallel"
 QX_FUZZ_SEED=${QX_FUZZ_SEED:-20261222} QX_FUZZ_BUILD="$root/build/fuzz" bash fuzz/run.sh "${QX_FUZZ_SECONDS:-60}" 1 2 3 4 5 6 7 8 9 10 11 12 13
