@@ -240,8 +240,8 @@ private:
     }
 
     // The keys after "index symbol x y z aamap" of the atom just added: CHG=, RAD= and MASS=
-    // (an absolute mass), kept aside like the V2000 atom block's. Words inside a parenthesised
-    // list or a quoted text are not keys.
+    // (an absolute mass), kept aside like the V2000 atom block's. Words without "=" (the atom
+    // map) and words inside a parenthesised list or a quoted text are not keys.
     void addV3000AtomKeys(std::string_view rest) {
         const int atom = r_.atomCount() - 1;
         int depth = 0;
@@ -386,8 +386,7 @@ private:
             long long index = 0;
             std::string_view symbol;
             double x = 0, y = 0, z = 0;
-            long long map = 0;
-            const bool complete = s.integer(index) && s.word(symbol) && s.number(x) && s.number(y) && s.number(z) && s.integer(map);
+            const bool complete = s.integer(index) && s.word(symbol) && s.number(x) && s.number(y) && s.number(z);
             addAtom(symbol, x, y, z);
             rememberIndex(index);
             if (complete) addV3000AtomKeys(s.rest());
