@@ -258,26 +258,25 @@ private:
             if (!isKey || eq == std::string_view::npos) continue;
             const std::string_view key = word.substr(0, eq);
             const std::string_view text = word.substr(eq + 1);
-            const auto value = parseIntegerPrefix(text);
-            const bool whole = value.ok() && value.used == text.size();
+            std::vector<AtomValue>* values = nullptr;
+            bool (*inRange)(long long) = nullptr;
             if (equalsNoCase(key, "CHG")) {
-                if (whole && isChargeValue(value.value)) {
-                    if (value.value != 0) blockCharges_.push_back({atom, static_cast<int>(value.value)});
-                } else {
-                    note(cat(word, " of atom ", atom + 1, ": ignored"));
-                }
+                values = &blockCharges_;
+                inRange = &isChargeValue;
             } else if (equalsNoCase(key, "RAD")) {
-                if (whole && isRadicalValue(value.value)) {
-                    if (value.value != 0) blockRadicals_.push_back({atom, static_cast<int>(value.value)});
-                } else {
-                    note(cat(word, " of atom ", atom + 1, ": ignored"));
-                }
+                values = &blockRadicals_;
+                inRange = &isRadicalValue;
             } else if (equalsNoCase(key, "MASS")) {
-                if (whole && isMassValue(value.value)) {
-                    blockIsotopes_.push_back({atom, static_cast<int>(value.value)});
-                } else {
-                    note(cat(word, " of atom ", atom + 1, ": ignored"));
-                }
+                values = &blockIsotopes_;
+                inRange = &isMassValue;
+            } else {
+                continue;
+            }
+            const auto value = parseIntegerPrefix(text);
+            if (!value.ok() || value.used != text.size() || !inRange(value.value)) {
+                note(cat(word, " of atom ", atom + 1, ": ignored"));
+            } else if (value.value != 0) {
+                values->push_back({atom, static_cast<int>(value.value)});
             }
         }
     }
