@@ -1,5 +1,6 @@
 #include "emit/sdf_emitter.hpp"
 
+#include <array>
 #include <ctime>
 
 #include "text/numbers.hpp"
@@ -14,10 +15,11 @@ enum Stage : int {
     kProgram = 1,   // the name line is written
     kCounts = 2,    // program and comment lines written
     kAtoms = 3,     // emitIndex: next atom (V3000: 0 also means the block header is to come)
-    kBonds = 4,     // emitIndex: next bond (V3000 likewise)
-    kEnd = 5,       // the closing lines of the connection table
-    kData = 6,      // emitIndex: offset in cellDefinitions of the next data item
-    kFinished = 7,
+    kBonds = 4,       // emitIndex: next bond (V3000 likewise)
+    kProperties = 5,  // V2000 charge, isotope and radical lines; emitIndex: see putPropertyLine
+    kEnd = 6,         // the closing lines of the connection table
+    kData = 7,        // emitIndex: offset in cellDefinitions of the next data item
+    kFinished = 8,
 };
 
 SdfTimestamp localNow();
@@ -137,7 +139,8 @@ void putBondV2000(Piece& p, const Bond& b) {
     p.append("  0  0  0\n");
 }
 
-// "M  V30 index symbol x y z 0\n"
+// "M  V30 index symbol x y z 0\n", with " CHG=charge", " RAD=code" and " MASS=mass" before the
+// line feed for an atom that has them.
 void putAtomV3000(Piece& p, const StructureRecord& r, std::size_t i) {
     p.clear();
     p.append("M  V30 ");
@@ -148,7 +151,67 @@ void putAtomV3000(Piece& p, const StructureRecord& r, std::size_t i) {
         p.append(" ", 1);
         putFixed(p, c, 0, 4);
     }
-    p.append(" 0\n");
+    p.append(" 0");
+    const int atom = static_cast<int>(i);
+    if (const int v = r.formalCharge(atom); v != 0) {
+        p.append(" CHG=");
+        putInt(p, v);
+    }
+    if (const int v = r.radical(atom); v != 0) {
+        p.append(" RAD=");
+        putInt(p, v);
+    }
+    if (const int v = r.isotope(atom); v != 0) {
+        p.append(" MASS=");
+        putInt(p, v);
+    }
+    p.append("\n", 1);
+}
+
+// The V2000 property lines: "M  CHG", "M  RAD" and "M  ISO", each "%3d" entries (at most 8)
+// of " %3d %3d", atom number and value, for the atoms whose value is not 0. emitIndex walks
+// the three properties' atoms in turn: index / atoms is the property, index % atoms the atom
+// (V2000 has at most 999 atoms, so the index stays small).
+struct PropertyLines {
+    std::string_view head;
+    const std::vector<int>& values;
+};
+
+constexpr int kPropertyKinds = 3;
+constexpr int kEntriesPerLine = 8;
+
+// The next line from index on into p, index moved past its last entry; false when no atom is
+// left with a value.
+bool putPropertyLine(Piece& p, const StructureRecord& r, int& index) {
+    const int n = r.atomCount();
+    const std::array<PropertyLines, kPropertyKinds> kinds = {
+        {{"M  CHG", r.formalCharges}, {"M  RAD", r.radicals}, {"M  ISO", r.isotopes}}};
+    if (n == 0) return false;
+    for (int kind = index / n; kind < kPropertyKinds; ++kind, index = kind * n) {
+        const std::vector<int>& values = kinds[static_cast<std::size_t>(kind)].values;
+        const int end = values.size() < static_cast<std::size_t>(n) ? static_cast<int>(values.size()) : n;
+        std::array<int, kEntriesPerLine> atoms{};
+        std::size_t count = 0;
+        int atom = index - kind * n;
+        for (; atom < end && count < atoms.size(); ++atom) {
+            if (values[static_cast<std::size_t>(atom)] != 0) atoms[count++] = atom;
+        }
+        if (count == 0) continue;
+        p.clear();
+        p.append(kinds[static_cast<std::size_t>(kind)].head);
+        putInt(p, static_cast<long long>(count), 3);
+        for (std::size_t k = 0; k < count; ++k) {
+            p.append(" ", 1);
+            putInt(p, static_cast<long long>(atoms[k]) + 1, 3);
+            p.append(" ", 1);
+            putInt(p, values[static_cast<std::size_t>(atoms[k])], 3);
+        }
+        p.append("\n", 1);
+        index = kind * n + atom;
+        return true;
+    }
+    index = kPropertyKinds * n;
+    return false;
 }
 
 // "M  V30 index type first second\n"
@@ -297,6 +360,18 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
                     }
                     ++c.index;
                     if (emitText(out, p) < 0) return EmitStatus::kMore;
+                }
+                c.stage = kProperties;
+                c.index = 0;
+                break;
+            }
+
+            case kProperties: {
+                // V3000 atom lines carry their properties themselves.
+                if (!writesV3000(r, c)) {
+                    while (putPropertyLine(p, r, c.index)) {
+                        if (emitText(out, p) < 0) return EmitStatus::kMore;
+                    }
                 }
                 c.stage = kEnd;
                 c.index = 0;

@@ -6,6 +6,7 @@
 
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
+#include "structure/isotopes.hpp"
 #include "text/line_reader.hpp"
 #include "structure/log.hpp"
 
@@ -43,6 +44,12 @@ constexpr auto kForceFieldTypes = std::to_array<TypeElement>({
     {"p5", 15}, {"pb", 15}, {"pc", 15}, {"pd", 15}, {"pe", 15}, {"pf", 15}, {"px", 15}, {"py", 15}, {"s", 16},
     {"s2", 16}, {"s4", 16}, {"s6", 16}, {"sh", 16}, {"ss", 16}, {"sx", 16}, {"sy", 16}, {"sp", 16}, {"sq", 16},
 });
+
+// The element part of a type: the characters before the first "." but at most two.
+std::string_view elementPart(std::string_view type) noexcept {
+    std::string_view element = type.substr(0, type.find('.'));
+    return element.size() > 2 ? element.substr(0, 2) : element;
+}
 
 bool hasUpperCase(std::string_view s) noexcept {
     for (const char c : s) {
@@ -149,6 +156,7 @@ private:
         if (s.integer(id) && s.word(atomName) && s.number(x) && s.number(y) && s.number(z)) s.word(type);
         r_.atomicNumbers.push_back(mol2Element(type));
         r_.coordinates.push_back({x, y, z});
+        if (r_.atomicNumbers.back() == 1) r_.setIsotope(r_.atomCount() - 1, hydrogenIsotopeOfSymbol(elementPart(type)));
         // The label is the name cut to 15 characters, or empty when an earlier atom of the
         // molecule has that name already (ignoring case): looked up in a set, not by a scan.
         AtomLabel label(atomName);
@@ -193,11 +201,11 @@ int mol2Element(std::string_view type) noexcept {
     for (const TypeElement& t : kSybylTypes) {
         if (equalsNoCase(t.type, type)) return t.z;
     }
-    // The element part: the characters before the first "." but at most two, matched ignoring
-    // case against Du and the symbols H through Lr, Rf and Ha (105).
-    std::string_view element = type.substr(0, type.find('.'));
-    if (element.size() > 2) element = element.substr(0, 2);
+    // The element part, matched ignoring case against Du, the symbols H through Lr, Rf and Ha
+    // (105), and D and T (hydrogen isotopes).
+    const std::string_view element = elementPart(type);
     if (equalsNoCase(element, "Ha")) return 105;
+    if (hydrogenIsotopeOfSymbol(element) != 0) return 1;
     const int z = elementNumber(element);
     return z <= 104 ? z : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Tripos mol2 files (type 2), one molecule per call: the name, the atoms (element from the atom
-// type, coordinates, atom name as label) and the bonds (order from the bond type). Other
-// records (substructures, charges, ...) are passed over.
+// type, hydrogen of mass 2 or 3 for the types D and T, coordinates, atom name as label) and the
+// bonds (order from the bond type). Other records (substructures, charges, ...) are passed over:
+// mol2 charges are partial charges, not formal ones.
 
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 namespace qx {
 
 // The atomic number of a mol2 atom type (SYBYL types, or the lower-case force-field types of
-// GAFF and AMBER tools).
+// GAFF and AMBER tools); D and T are hydrogen.
 int mol2Element(std::string_view type) noexcept;
 
 // 0 a molecule read, -999 no further "@<TRIPOS>MOLECULE", -1 the file ends inside the atom or

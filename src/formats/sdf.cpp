@@ -1,10 +1,12 @@
 #include "formats/sdf.hpp"
 
+#include <array>
 #include <new>
 #include <unordered_map>
 
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
+#include "structure/isotopes.hpp"
 #include "text/line_reader.hpp"
 #include "structure/log.hpp"
 
@@ -34,11 +36,32 @@ bool isColumnInteger(std::string_view field) noexcept {
     return p.ok() && p.used == t.size();
 }
 
+// The V2000 atom block's charge column: codes 1..7 are +3, +2, +1, a doublet radical, -1, -2, -3.
+struct ChargeCode {
+    int charge;
+    int radical;
+};
+constexpr std::array<ChargeCode, 8> kChargeCodes = {
+    {{0, 0}, {3, 0}, {2, 0}, {1, 0}, {0, StructureRecord::kRadicalDoublet}, {-1, 0}, {-2, 0}, {-3, 0}}};
+
+// The values the property lines and keys may give: charges -15..15, radical codes 0..3, masses
+// 1..999 (what the lines' three columns hold).
+bool isChargeValue(long long v) noexcept { return v >= -15 && v <= 15; }
+bool isRadicalValue(long long v) noexcept { return v >= 0 && v <= StructureRecord::kRadicalTriplet; }
+bool isMassValue(long long v) noexcept { return v >= 1 && v <= 999; }
+
 class SdfReader {
 public:
     SdfReader(ReadContext& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
 
     int read() {
+        const int result = readRecord();
+        if (result == kReadOk) finishAtomProperties();
+        return result;
+    }
+
+private:
+    int readRecord() {
         std::string line;
         if (!next(line)) return kNoMoreStructures;
         bool allBlank = trim(line).empty();
@@ -86,7 +109,6 @@ public:
         return readTail(line, pending);
     }
 
-private:
     bool next(std::string& line) {
         if (!readLine(h_.stream, line, kLines)) return false;
         ++lineNumber_;
@@ -97,9 +119,12 @@ private:
         logMessage(cat("SDF record ", h_.structureCount, ", line ", lineNumber_, " of the record: ", what, "\n"));
     }
 
-    void addAtom(int z, double x, double y, double zc) {
-        r_.atomicNumbers.push_back(z);
+    // An atom of the element symbol; D and T are hydrogen isotopes.
+    void addAtom(std::string_view symbol, double x, double y, double zc) {
+        const int isotope = hydrogenIsotopeOfSymbol(symbol);
+        r_.atomicNumbers.push_back(isotope != 0 ? 1 : elementNumber(symbol));
         r_.coordinates.push_back({x, y, zc});
+        if (isotope != 0) symbolIsotopes_.push_back({r_.atomCount() - 1, isotope});
     }
 
     // A bond between atom numbers counted from 1 of the atoms read so far; a bond that names an
@@ -113,22 +138,50 @@ private:
         r_.bonds.push_back({static_cast<int>(first - 1), static_cast<int>(second - 1), bondCode(mdlType)});
     }
 
-    // x 1-10, y 11-20, z 21-30, symbol 32-34 when the line has those columns; white-space
-    // separated fields otherwise (free-format lines of hand-made files).
+    // x 1-10, y 11-20, z 21-30, symbol 32-34, mass difference 35-36 and charge code 37-39 when
+    // the line has those columns; white-space separated fields otherwise (free-format lines of
+    // hand-made files).
     void addV2000Atom(std::string_view line) {
         double x = 0, y = 0, z = 0;
         std::string_view symbol;
+        long long massDifference = 0, chargeCode = 0;
         if (line.size() >= 32 && line[30] == ' ' && isColumnNumber(column(line, 0, 10)) &&
             isColumnNumber(column(line, 10, 10)) && isColumnNumber(column(line, 20, 10))) {
             x = parseDouble(column(line, 0, 10));
             y = parseDouble(column(line, 10, 10));
             z = parseDouble(column(line, 20, 10));
             symbol = trim(column(line, 31, 3));
+            if (isColumnInteger(column(line, 34, 2))) massDifference = parseIntegerPrefix(trim(column(line, 34, 2))).value;
+            if (isColumnInteger(column(line, 36, 3))) chargeCode = parseIntegerPrefix(trim(column(line, 36, 3))).value;
         } else {
             FieldScanner s(line);
-            if (s.number(x) && s.number(y) && s.number(z)) s.word(symbol);
+            if (s.number(x) && s.number(y) && s.number(z) && s.word(symbol) && s.integer(massDifference)) {
+                s.integer(chargeCode);
+            }
         }
-        addAtom(elementNumber(symbol), x, y, z);
+        addAtom(symbol, x, y, z);
+        addAtomBlockProperties(massDifference, chargeCode);
+    }
+
+    // The atom block's mass difference (-3..4 from the periodic table's mass) and charge code of
+    // the atom just added: kept aside, since property lines of the molecule replace them.
+    void addAtomBlockProperties(long long massDifference, long long chargeCode) {
+        const int atom = r_.atomCount() - 1;
+        if (massDifference != 0) {
+            const int mass = periodicTableMass(r_.atomicNumbers.back());
+            if (massDifference < -3 || massDifference > 4 || mass == 0) {
+                note(cat("mass difference ", massDifference, " of atom ", atom + 1, ": ignored"));
+            } else {
+                blockIsotopes_.push_back({atom, mass + static_cast<int>(massDifference)});
+            }
+        }
+        if (chargeCode < 0 || chargeCode > 7) {
+            note(cat("charge code ", chargeCode, " of atom ", atom + 1, ": ignored"));
+        } else if (chargeCode != 0) {
+            const ChargeCode code = kChargeCodes[static_cast<std::size_t>(chargeCode)];
+            if (code.charge != 0) blockCharges_.push_back({atom, code.charge});
+            if (code.radical != 0) blockRadicals_.push_back({atom, code.radical});
+        }
     }
 
     // Atoms 1-3 and 4-6, type 7-9 by column: two three-digit atom numbers touch ("110115  1"
@@ -174,8 +227,123 @@ private:
     void clearAtoms() {
         r_.atomicNumbers.clear();
         r_.coordinates.clear();
+        r_.formalCharges.clear();
+        r_.isotopes.clear();
+        r_.radicals.clear();
+        symbolIsotopes_.clear();
+        blockIsotopes_.clear();
+        blockCharges_.clear();
+        blockRadicals_.clear();
         indexMap_.clear();
         contiguous_ = true;
+    }
+
+    // The keys after "index symbol x y z aamap" of the atom just added: CHG=, RAD= and MASS=
+    // (an absolute mass), kept aside like the V2000 atom block's. Words without "=" (the atom
+    // map) and words inside a parenthesised list or a quoted text are not keys.
+    void addV3000AtomKeys(std::string_view rest) {
+        const int atom = r_.atomCount() - 1;
+        int depth = 0;
+        bool quoted = false;
+        FieldScanner s(rest);
+        for (std::string_view word; s.word(word);) {
+            const bool isKey = depth == 0 && !quoted;
+            for (const char c : word) {
+                if (c == '"') quoted = !quoted;
+                if (!quoted && c == '(') ++depth;
+                if (!quoted && c == ')' && depth > 0) --depth;
+            }
+            const std::size_t eq = word.find('=');
+            if (!isKey || eq == std::string_view::npos) continue;
+            const std::string_view key = word.substr(0, eq);
+            const std::string_view text = word.substr(eq + 1);
+            std::vector<AtomValue>* values = nullptr;
+            bool (*inRange)(long long) = nullptr;
+            if (equalsNoCase(key, "CHG")) {
+                values = &blockCharges_;
+                inRange = &isChargeValue;
+            } else if (equalsNoCase(key, "RAD")) {
+                values = &blockRadicals_;
+                inRange = &isRadicalValue;
+            } else if (equalsNoCase(key, "MASS")) {
+                values = &blockIsotopes_;
+                inRange = &isMassValue;
+            } else {
+                continue;
+            }
+            const auto value = parseIntegerPrefix(text);
+            if (!value.ok() || value.used != text.size() || !inRange(value.value)) {
+                note(cat(word, " of atom ", atom + 1, ": ignored"));
+            } else if (value.value != 0) {
+                values->push_back({atom, static_cast<int>(value.value)});
+            }
+        }
+    }
+
+    // "M  CHGnn8 aaa vvv ...", "M  ISO..." and "M  RAD...": a count, then that many pairs of an
+    // atom number and its value. True for such a line (whatever it holds).
+    bool handlePropertyLine(std::string_view line) {
+        enum Kind { kCharge, kIsotope, kRadical } kind;
+        if (startsWith(line, "M  CHG")) {
+            kind = kCharge;
+        } else if (startsWith(line, "M  ISO")) {
+            kind = kIsotope;
+        } else if (startsWith(line, "M  RAD")) {
+            kind = kRadical;
+        } else {
+            return false;
+        }
+        const std::string_view what = line.substr(0, 6);
+        // The first line of its kind sets aside what the atom lines gave: any charge or radical
+        // line replaces the charges and radicals of the atom lines, an isotope line their masses.
+        if (kind == kIsotope) {
+            sawIsotopeLines_ = true;
+        } else {
+            sawChargeLines_ = true;
+        }
+        FieldScanner s(line.substr(6));
+        long long declared = 0;
+        if (!s.integer(declared) || declared < 0) {
+            note(cat(what, " line without an entry count: skipped"));
+            return true;
+        }
+        long long found = 0;
+        for (long long atom = 0, value = 0; found < declared && s.integer(atom) && s.integer(value); ++found) {
+            const long long n = r_.atomCount();
+            if (atom < 1 || atom > n) {
+                note(cat(what, " entry for atom ", atom, " of ", n, ": skipped"));
+                continue;
+            }
+            const int index = static_cast<int>(atom - 1);
+            const bool valid = kind == kCharge ? isChargeValue(value) : kind == kIsotope ? isMassValue(value) : isRadicalValue(value);
+            if (!valid) {
+                note(cat(what, " value ", value, " of atom ", atom, ": skipped"));
+                continue;
+            }
+            const int v = static_cast<int>(value);
+            if (kind == kCharge) r_.setFormalCharge(index, v);
+            if (kind == kIsotope) r_.setIsotope(index, v);
+            if (kind == kRadical) r_.setRadical(index, v);
+        }
+        if (found < declared) note(cat(what, " line declares ", declared, " entries and holds ", found));
+        return true;
+    }
+
+    // At the end of the molecule: the atom lines' charges, radicals and masses go into the record
+    // unless property lines replaced them; the symbols' isotopes (D, T) unless a property line
+    // gave their atoms a mass; then the totals.
+    void finishAtomProperties() {
+        if (!sawChargeLines_) {
+            for (const AtomValue& v : blockCharges_) r_.setFormalCharge(v.atom, v.value);
+            for (const AtomValue& v : blockRadicals_) r_.setRadical(v.atom, v.value);
+        }
+        for (const AtomValue& v : symbolIsotopes_) {
+            if (r_.isotope(v.atom) == 0) r_.setIsotope(v.atom, v.value);
+        }
+        if (!sawIsotopeLines_) {
+            for (const AtomValue& v : blockIsotopes_) r_.setIsotope(v.atom, v.value);
+        }
+        takeTotalsFromAtoms(r_);
     }
 
     void handleV3000(std::string_view text) {
@@ -216,9 +384,10 @@ private:
             long long index = 0;
             std::string_view symbol;
             double x = 0, y = 0, z = 0;
-            if (s.integer(index) && s.word(symbol) && s.number(x) && s.number(y)) s.number(z);
-            addAtom(elementNumber(symbol), x, y, z);
+            const bool complete = s.integer(index) && s.word(symbol) && s.number(x) && s.number(y) && s.number(z);
+            addAtom(symbol, x, y, z);
             rememberIndex(index);
+            if (complete) addV3000AtomKeys(s.rest());
         } else if (inBonds_ && r_.bondCount() < v3000Bonds_) {
             // index type first second: the atoms by their index fields
             FieldScanner s(text);
@@ -285,6 +454,7 @@ private:
                     afterEnd = true;
                     continue;
                 }
+                if (handlePropertyLine(line)) continue;
                 if (!startsWith(line, "M  V30 ")) continue;
                 // A line ending in "-" (trailing blanks aside) continues on the next "M  V30 " line.
                 joined.assign(trimRight(std::string_view(line).substr(7)));
@@ -333,6 +503,18 @@ private:
     long long v3000Bonds_ = 0;
     bool contiguous_ = true;
     std::unordered_map<long long, int> indexMap_;
+
+    // Atom properties of the atom lines, by atom (from 0), until the molecule ends.
+    struct AtomValue {
+        int atom;
+        int value;
+    };
+    std::vector<AtomValue> symbolIsotopes_;
+    std::vector<AtomValue> blockIsotopes_;
+    std::vector<AtomValue> blockCharges_;
+    std::vector<AtomValue> blockRadicals_;
+    bool sawChargeLines_ = false;
+    bool sawIsotopeLines_ = false;
 };
 
 }  // namespace

@@ -42,11 +42,25 @@ void StructureRecord::setKeywords(std::string_view text) {
     keywords.assign(text.substr(0, text.size() < kKeywordsLimit ? text.size() : kKeywordsLimit));
 }
 
+bool StructureRecord::setAtomProperty(std::vector<int>& values, int atom, int value) {
+    if (atom < 0 || atom >= atomCount()) return false;
+    const auto i = static_cast<std::size_t>(atom);
+    if (i >= values.size()) {
+        if (value == 0) return true;
+        values.resize(atomicNumbers.size());
+    }
+    values[i] = value;
+    return true;
+}
+
 void StructureRecord::clear() {
     atomicNumbers.clear();
     coordinates.clear();
     atomLabels.clear();
     bonds.clear();
+    formalCharges.clear();
+    isotopes.clear();
+    radicals.clear();
     comments.clear();
     commentsCapacity = 0;
     cellDefinitions.clear();
@@ -82,6 +96,22 @@ int addAtom(StructureRecord& record, int atomicNumber, double x, double y, doubl
     record.coordinates.push_back({x, y, z});
     record.atomLabels.emplace_back(fitText(text, static_cast<int>(kLabelWidth)));
     return 0;
+}
+
+void takeTotalsFromAtoms(StructureRecord& record) {
+    if (!record.formalCharges.empty()) {
+        long long sum = 0;
+        for (const int q : record.formalCharges) sum += q;
+        record.charge = sum > 2147483647LL ? 2147483647 : (sum < -2147483647LL ? -2147483647 : static_cast<int>(sum));
+    }
+    if (!record.radicals.empty()) {
+        long long unpaired = 0;
+        for (const int r : record.radicals) {
+            if (r == StructureRecord::kRadicalDoublet) unpaired += 1;
+            if (r == StructureRecord::kRadicalTriplet) unpaired += 2;
+        }
+        record.multiplicity = unpaired >= 2147483646LL ? 2147483647 : static_cast<int>(unpaired + 1);
+    }
 }
 
 int appendComment(StructureRecord& record, std::string_view text) {

@@ -51,6 +51,15 @@ struct StructureRecord {
     std::string cellDefinitions;
     int cellDefinitionsCapacity = 0;
 
+    // Per-atom formal charges, isotope mass numbers (0: the natural mixture) and radicals (the
+    // MDL codes kRadicalSinglet, kRadicalDoublet, kRadicalTriplet; 0: none). Each stays empty,
+    // costing nothing, unless the file gives some atom a value other than 0; a present one may
+    // be shorter than the atoms, the atoms past its end having 0. Read them through
+    // formalCharge, isotope and radical.
+    std::vector<int> formalCharges;
+    std::vector<int> isotopes;
+    std::vector<int> radicals;
+
     int charge = 0;
     int multiplicity = 1;
     std::string keywords;  // at most kKeywordsLimit characters; empty means the emitters' default
@@ -61,10 +70,26 @@ struct StructureRecord {
     std::optional<std::string> symmetryText;
 
     static constexpr std::size_t kKeywordsLimit = 2047;
+    static constexpr int kRadicalSinglet = 1;
+    static constexpr int kRadicalDoublet = 2;
+    static constexpr int kRadicalTriplet = 3;
 
     [[nodiscard]] int atomCount() const noexcept { return static_cast<int>(atomicNumbers.size()); }
     [[nodiscard]] int bondCount() const noexcept { return static_cast<int>(bonds.size()); }
     [[nodiscard]] bool hasLabels() const noexcept { return !atomLabels.empty(); }
+    [[nodiscard]] int formalCharge(int atom) const noexcept { return atomProperty(formalCharges, atom); }
+    [[nodiscard]] int isotope(int atom) const noexcept { return atomProperty(isotopes, atom); }
+    [[nodiscard]] int radical(int atom) const noexcept { return atomProperty(radicals, atom); }
+    // Give one of the atoms (counted from 0) a value; a property is only allocated for a value
+    // other than 0, and then for all the atoms the record has. False, changing nothing, for an
+    // atom outside the record.
+    bool setFormalCharge(int atom, int value) { return setAtomProperty(formalCharges, atom, value); }
+    bool setIsotope(int atom, int value) { return setAtomProperty(isotopes, atom, value); }
+    bool setRadical(int atom, int value) { return setAtomProperty(radicals, atom, value); }
+    // True when some atom has a formal charge, an isotope or a radical.
+    [[nodiscard]] bool hasAtomProperties() const noexcept {
+        return !formalCharges.empty() || !isotopes.empty() || !radicals.empty();
+    }
 
     // Stores keywords cut to their 2047 characters.
     void setKeywords(std::string_view text);
@@ -79,7 +104,20 @@ struct StructureRecord {
         std::vector<std::uint64_t> bits;  // one bit per possible text of 0, 1 or 2 bytes
         std::size_t indexed = 0;          // labels of atoms [0, indexed) are in bits
     } shortLabels;
+
+private:
+    static int atomProperty(const std::vector<int>& values, int atom) noexcept {
+        return atom >= 0 && static_cast<std::size_t>(atom) < values.size() ? values[static_cast<std::size_t>(atom)] : 0;
+    }
+    bool setAtomProperty(std::vector<int>& values, int atom, int value);
 };
+
+// The total charge and multiplicity that the atoms' properties give, for readers whose file has
+// no total of its own: the charge is the sum of the formal charges when some atom has one, and
+// the multiplicity one more than the unpaired electrons when some atom is a radical (a doublet
+// has one unpaired electron, a triplet two, a singlet none). Otherwise charge and multiplicity
+// are left as they are.
+void takeTotalsFromAtoms(StructureRecord& record);
 
 // Appends one atom. The label is the given text cut to 16 characters, or the element symbol when
 // that is empty or begins with a digit; a label of up to two characters that an earlier atom

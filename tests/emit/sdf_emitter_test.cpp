@@ -47,6 +47,80 @@ TEST_F(SdfEmitter, WaterComesOutByteForByte) {
     EXPECT_EQ(linesOf(e.text)[3].size(), 39U);
 }
 
+// Formal charges, radicals and isotopes: property lines before "M  END", the atom lines as
+// without them.
+TEST_F(SdfEmitter, V2000PropertyLines) {
+    qx::StructureRecord r = qxtest::water();
+    r.setFormalCharge(0, -1);
+    r.setRadical(2, qx::StructureRecord::kRadicalDoublet);
+    r.setIsotope(0, 18);
+    r.setIsotope(1, 2);
+    const std::string expected =
+        "water\n"
+        "AACORVANE60614241530   1   1.00000     0.000000\n"
+        "\n"
+        "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    0.0000    0.1170 O   0  0  3  0  0  0\n"
+        "    0.0000    0.7570   -0.4670 H   0  0  3  0  0  0\n"
+        "    0.0000   -0.7570   -0.4670 H   0  0  3  0  0  0\n"
+        "  1  2  1  0  0  0\n"
+        "  1  3  1  0  0  0\n"
+        "M  CHG  1   1  -1\n"
+        "M  RAD  1   3   2\n"
+        "M  ISO  2   1  18   2   2\n"
+        "M  END\n";
+    EXPECT_EQ(emitWhole(&qx::emitSdf, r, "water").text, expected);
+}
+
+// Properties that are present but 0 for every atom, or shorter than the atoms, write what a
+// record without them writes for the atoms they leave out.
+TEST_F(SdfEmitter, PropertiesOfZeroWriteNothing) {
+    const std::string plain = emitWhole(&qx::emitSdf, qxtest::water(), "w").text;
+    qx::StructureRecord zeros = qxtest::water();
+    zeros.formalCharges = {0, 0, 0};
+    zeros.isotopes = {0};
+    zeros.radicals = {0, 0};
+    EXPECT_EQ(emitWhole(&qx::emitSdf, zeros, "w").text, plain);
+
+    qx::StructureRecord shortOnes = qxtest::water();
+    shortOnes.formalCharges = {1};
+    const std::string text = emitWhole(&qx::emitSdf, shortOnes, "w").text;
+    EXPECT_EQ(text.substr(text.find("M  ")), "M  CHG  1   1   1\nM  END\n");
+}
+
+// A line holds at most 8 entries; 3-digit atom numbers and values keep their columns.
+TEST_F(SdfEmitter, PropertyLinesHoldEightEntriesEach) {
+    qx::StructureRecord r = qxtest::bigMolecule(120);
+    for (int i = 0; i < 11; ++i) r.setFormalCharge(i * 11, i % 2 == 0 ? 1 : -15);
+    r.setIsotope(119, 127);
+    std::vector<std::string> properties;
+    for (const std::string& line : linesOf(emitWhole(&qx::emitSdf, r, "big").text)) {
+        if (line.rfind("M  ", 0) == 0) properties.push_back(line);
+    }
+    EXPECT_EQ(properties, (std::vector<std::string>{
+                              "M  CHG  8   1   1  12 -15  23   1  34 -15  45   1  56 -15  67   1  78 -15",
+                              "M  CHG  3  89   1 100 -15 111   1",
+                              "M  ISO  1 120 127",
+                              "M  END",
+                          }));
+}
+
+TEST_F(SdfEmitter, V3000AtomLinesCarryTheirProperties) {
+    qx::StructureRecord big = qxtest::bigMolecule(1000);
+    big.setFormalCharge(0, 1);
+    big.setRadical(1, qx::StructureRecord::kRadicalTriplet);
+    big.setIsotope(1, 15);
+    big.setFormalCharge(999, -2);
+    big.setIsotope(999, 19);
+    const auto lines = linesOf(emitWhole(&qx::emitSdf, big, "big").text);
+    EXPECT_EQ(lines[7], "M  V30 1 C -40.0000 -3.3000 -0.0000 0 CHG=1");
+    EXPECT_EQ(lines[8], "M  V30 2 N -39.2690 -2.1889 -2.0000 0 RAD=3 MASS=15");
+    EXPECT_EQ(lines[9], "M  V30 3 O -38.5380 -1.0778 -4.0000 0");
+    EXPECT_EQ(lines[1006], "M  V30 1000 F 690.2690 2.2556 -1.5000 0 CHG=-2 MASS=19");
+    EXPECT_EQ(lines[2009], "M  V30 END CTAB");
+    EXPECT_EQ(lines[2010], "M  END");  // no property lines in V3000
+}
+
 TEST_F(SdfEmitter, TheDefaultClockWritesTenDateDigits) {
     qx::setSdfClock(nullptr);
     const std::string line = linesOf(emitWhole(&qx::emitSdf, qxtest::water(), "w").text)[1];
@@ -150,15 +224,26 @@ TEST_F(SdfEmitter, MoleculesBeyondV2000ColumnsAreWrittenAsV3000) {
     EXPECT_EQ(linesOf(emitWhole(&qx::emitSdf, far, "far").text)[3], "  3  0  0  0  0  0  0  0  0  0999 V2000");
 }
 
+// Every third atom of the molecules with properties has a charge, a radical or an isotope.
+qx::StructureRecord withProperties(qx::StructureRecord r) {
+    for (int i = 0; i < r.atomCount(); i += 3) {
+        r.setFormalCharge(i, i % 2 == 0 ? 1 : -1);
+        if (i % 5 == 0) r.setRadical(i, qx::StructureRecord::kRadicalDoublet);
+        if (i % 7 == 0) r.setIsotope(i, 13);
+    }
+    return r;
+}
+
 TEST_F(SdfEmitter, ChunksJoinToTheOneChunkTextForEveryBufferSize) {
-    for (const int atoms : {0, 3, 40, 300, 1200}) {
-        const qx::StructureRecord r = qxtest::bigMolecule(atoms);
+    for (const auto& [atoms, properties] : {std::pair{0, false}, std::pair{3, false}, std::pair{40, false}, std::pair{300, false},
+                                          std::pair{1200, false}, std::pair{40, true}, std::pair{300, true}, std::pair{1200, true}}) {
+        const qx::StructureRecord r = properties ? withProperties(qxtest::bigMolecule(atoms)) : qxtest::bigMolecule(atoms);
         const std::string name(200, 'n');
         const std::string whole = emitWhole(&qx::emitSdf, r, name).text;
         const int last = atoms > 300 ? 1600 : 4096;  // the V3000 molecule is slow at small sizes
         for (int size = 768; size <= last; ++size) {
             const auto e = emitChunks(&qx::emitSdf, r, name, size);
-            ASSERT_EQ(e.text, whole) << atoms << " atoms, outSize " << size;
+            ASSERT_EQ(e.text, whole) << atoms << " atoms, properties " << properties << ", outSize " << size;
             // Only the last chunk may be empty (the last data item filled the one before).
             for (std::size_t i = 0; i + 1 < e.chunks.size(); ++i) ASSERT_FALSE(e.chunks[i].empty());
         }

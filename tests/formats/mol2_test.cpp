@@ -55,8 +55,36 @@ TEST(Mol2Reader, AtomTypes) {
         // Lower-case force-field types have their real elements.
         {"ca", 6},   {"c3", 6},   {"hc", 1},   {"ha", 1},    {"ho", 1},    {"os", 8},    {"oh", 8},    {"no", 7},
         {"n3", 7},   {"na", 7},   {"cl", 17},  {"br", 35},   {"s6", 16},   {"p5", 15},
+        // Deuterium and tritium.
+        {"D", 1},    {"T", 1},    {"d", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(qx::mol2Element(c.type), c.z) << c.type;
+}
+
+// D and T are hydrogen of mass 2 and 3; the charge column holds partial charges, which give no
+// formal charge and leave the total at 0.
+TEST(Mol2Reader, HydrogenIsotopesAndPartialCharges) {
+    const std::string text = molecule("heavy water", "4 2",
+                                      "1 O1 0 0 0 O.3 1 HOH -0.8340\n"
+                                      "2 D1 0.9572 0 0 D 1 HOH 0.4170\n"
+                                      "3 T1 -0.2400 0.9266 0 T 1 HOH 0.4170\n"
+                                      "4 H1 0 0 3 H 1 HOH 1.0000\n",
+                                      "1 1 2 1\n2 1 3 1\n");
+    const auto o = readStructures(&qx::readMol2, text);
+    ASSERT_EQ(o.structures.size(), 1U);
+    const qx::StructureRecord& r = o.structures[0].record;
+    EXPECT_EQ(r.atomicNumbers, (std::vector<int>{8, 1, 1, 1}));
+    std::vector<int> isotopes;
+    for (int i = 0; i < r.atomCount(); ++i) isotopes.push_back(r.isotope(i));
+    EXPECT_EQ(isotopes, (std::vector<int>{0, 2, 3, 0}));
+    EXPECT_TRUE(r.formalCharges.empty());
+    EXPECT_TRUE(r.radicals.empty());
+    EXPECT_EQ(r.charge, 0);
+    EXPECT_EQ(r.multiplicity, 1);
+    // Without D or T nothing is allocated.
+    const auto plain = readStructures(&qx::readMol2, molecule("water", "2 1", "1 O 0 0 0 O.3\n2 H 1 0 0 H 1 HOH 0.4\n", "1 1 2 1\n"));
+    ASSERT_EQ(plain.structures.size(), 1U);
+    EXPECT_FALSE(plain.structures[0].record.hasAtomProperties());
 }
 
 TEST(Mol2Reader, LabelsAndBonds) {

@@ -10,6 +10,15 @@ files qxext reports failures for are left out) is converted with --to native, --
 SDF and mol2 record without an error and find the same elements, the same coordinates to the
 written precision (4 decimals in SDF, 9 in mol2) and the same bonds with their orders.
 
+SDF inputs are also read by RDKit directly, and what qxext makes of them must keep what makes
+each molecule chemically itself: with sanitisation on, RDKit's canonical SMILES of every
+record of qxext's SDF output is that of the input record (formal charges, isotopes and
+radicals included; stereo is left out, since the SDF text carries no stereo flags), and that
+of the data item SMILES where the input has one (the charged fixtures, the MM3 reference); the
+native charge line gives the sum of the input's formal charges and one more than its radical
+electrons; RDKit and Open Babel read the same formal charge and isotope for every atom of the
+SDF output as RDKit reads from the input.
+
 Open Babel turns aromatic bonds into alternating single and double bonds on reading, so an
 aromatic bond (code 5) is matched by an Open Babel order of 1 or 2 there. A dummy atom (0)
 written to mol2 as type "Du" is matched by any element in Open Babel, which takes the element
@@ -56,6 +65,8 @@ class Structure:
         self.atoms = []  # (Z, x, y, z)
         self.bonds = []  # (first, second, order), atoms from 1
         self.data = {}   # cell definitions name=value
+        self.charge = 0
+        self.multiplicity = 1
 
 
 def parse_native(text):
@@ -67,6 +78,7 @@ def parse_native(text):
         if not lines[i].strip() and i == len(lines) - 1:
             break
         s = Structure()
+        s.charge, s.multiplicity = (int(w) for w in lines[i + 2].split())
         i += 3  # keyword line, title, charge and multiplicity
         while i < len(lines) and lines[i] != "ENDCART":
             f = lines[i].split()
@@ -103,9 +115,35 @@ def sdf_record(text):
     return next(iter(supplier), None)
 
 
+def sdf_inputs(path):
+    """RDKit's readings of the records of an SDF input: (sanitised or None, unsanitised)."""
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    sanitised = Chem.SDMolSupplier()
+    sanitised.SetData(text)
+    raw = Chem.SDMolSupplier()
+    raw.SetData(text, sanitize=False, removeHs=False)
+    return list(zip(sanitised, raw))
+
+
+def canonical(mol):
+    """RDKit's canonical SMILES without stereo, formal charges and isotopes kept. Written, read
+    and written again: a double bond marked "either" in a file ranks its atoms differently
+    from the same molecule read from SMILES."""
+    mol = Chem.Mol(mol)
+    Chem.RemoveStereochemistry(mol)
+    return Chem.MolToSmiles(Chem.MolFromSmiles(Chem.MolToSmiles(mol)))
+
+
+def atom_properties(atoms):
+    """(formal charge, isotope) of RDKit or Open Babel atoms, which spell both alike."""
+    return [(a.GetFormalCharge(), a.GetIsotope()) for a in atoms]
+
+
 def generated_inputs(folder):
     """Inputs the fixtures lack: a molecule beyond V2000's counts and one beyond its
-    coordinate columns, both of which the SDF output writes as V3000."""
+    coordinate columns, both of which the SDF output writes as V3000, and a chain beyond
+    V2000's counts with formal charges, isotopes and radicals, which V3000 writes as keys."""
     mol = Chem.RWMol()
     conf = Chem.Conformer(1100)
     for k in range(1100):
@@ -118,10 +156,22 @@ def generated_inputs(folder):
     w = Chem.SDWriter(big)
     w.write(mol)
     w.close()
+    # Every 150th atom (a nitrogen) a cation, every 70th a 13C or 15N, one carbon a radical.
+    for k in range(0, 1100, 150):
+        mol.GetAtomWithIdx(k).SetFormalCharge(1)
+    for k in range(1, 1100, 70):
+        a = mol.GetAtomWithIdx(k)
+        a.SetIsotope(13 if a.GetAtomicNum() == 6 else 15)
+    mol.GetAtomWithIdx(1000).SetNumRadicalElectrons(1)
+    mol.GetAtomWithIdx(1000).SetNoImplicit(True)
+    charged = os.path.join(folder, "charged_chain1100.sdf")
+    w = Chem.SDWriter(charged)
+    w.write(mol)
+    w.close()
     far = os.path.join(folder, "far.xyz")
     with open(far, "w") as f:
         f.write("3\nfar away water\nO -12345.678 0.0 0.117\nH -12345.678 0.757 -0.467\nH -12345.678 -0.757 -0.467\n")
-    return [big, far]
+    return [big, charged, far]
 
 
 def run(qxext, path, style):
@@ -189,6 +239,42 @@ class Checker:
         atoms = [(a.GetAtomicNum(), a.GetX(), a.GetY(), a.GetZ()) for a in ob.OBMolAtomIter(mol)]
         bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx(), b.GetBondOrder()) for b in ob.OBMolBondIter(mol)]
         self.compare(where, want, atoms, bonds, tolerance, aromatic_any=True, dummy_any=(fmt == "mol2"))
+        return mol
+
+    def chemistry(self, where, given, record, obmol, want):
+        """given: RDKit's (sanitised or None, unsanitised) reading of an SDF input record;
+        record: qxext's SDF text of it, obmol Open Babel's reading of that (or None); want: its
+        native structure."""
+        sanitised, raw = given
+        if raw is None:
+            return
+        self.compared += 1
+        charge = sum(a.GetFormalCharge() for a in raw.GetAtoms())
+        multiplicity = 1 + sum(a.GetNumRadicalElectrons() for a in raw.GetAtoms())
+        if (want.charge, want.multiplicity) != (charge, multiplicity):
+            self.fail(where, "native charge line %d %d, expected %d %d" % (want.charge, want.multiplicity, charge, multiplicity))
+        expected = atom_properties(list(raw.GetAtoms()))
+        unsanitised = sdf_record(record)
+        if unsanitised is not None and atom_properties(list(unsanitised.GetAtoms())) != expected:
+            self.fail(where, "RDKit reads charges and isotopes %s, expected %s"
+                      % (atom_properties(list(unsanitised.GetAtoms())), expected))
+        if obmol is not None:
+            got = atom_properties(list(ob.OBMolAtomIter(obmol)))
+            if got != expected:
+                self.fail(where, "Open Babel reads charges and isotopes %s, expected %s" % (got, expected))
+        if sanitised is None:
+            return  # RDKit cannot sanitise the input itself
+        supplier = Chem.SDMolSupplier()
+        supplier.SetData(record)
+        mol = next(iter(supplier), None)
+        if mol is None:
+            return self.fail(where, "RDKit cannot sanitise the record, but the input's record it can")
+        if canonical(mol) != canonical(sanitised):
+            self.fail(where, "RDKit reads %s, from the input %s" % (canonical(mol), canonical(sanitised)))
+        if sanitised.HasProp("SMILES"):
+            source = canonical(Chem.MolFromSmiles(sanitised.GetProp("SMILES")))
+            if canonical(mol) != source:
+                self.fail(where, "RDKit reads %s, the fixture was made from %s" % (canonical(mol), source))
 
 
 # Fixtures made to exercise number spelling at the limits of a double: a coordinate of 1e308
@@ -241,10 +327,16 @@ def main():
         records = [r + "$$$$\n" for r in sdf.split("$$$$\n")[:-1]]
         if rc != 0 or len(records) != len(want):
             check.fail(rel, "--to sdf gave %d records for %d structures (%s)" % (len(records), len(want), err.strip()))
+        given = sdf_inputs(path) if path.endswith((".sdf", ".mol")) else []
+        if given and len(given) != len(want):
+            check.fail(rel, "RDKit reads %d records, qxext %d structures" % (len(given), len(want)))
+            given = []
         for k, (record, w) in enumerate(zip(records, want)):
             where = "%s structure %d (sdf)" % (rel, k + 1)
             check.rdkit(where + " RDKit", sdf_record(record), w, 5.1e-5, data=True)
-            check.openbabel(where + " Open Babel", "sdf", record, w, 5.1e-5)
+            obmol = check.openbabel(where + " Open Babel", "sdf", record, w, 5.1e-5)
+            if given:
+                check.chemistry(where + " chemistry", given[k], record, obmol, w)
 
         rc, mol2, err = run(qxext, path, "mol2")
         records = ["@<TRIPOS>MOLECULE" + r for r in mol2.split("@<TRIPOS>MOLECULE")[1:]]

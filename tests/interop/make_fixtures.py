@@ -12,6 +12,12 @@ fixture a .ref file lists the writer's molecule as the readers must see it:
   atoms N            then N lines: Z x y z
   bonds M            then M lines: first second order   (atoms from 1; 5 = aromatic, "ar")
   data NAME=VALUE    (SDF data items, first word of the value)
+
+RDKit's SDWriter also writes tests/data/sdf/charged_v2000.sdf and (forceV3000)
+charged_v3000.sdf: ions, zwitterions, isotope-labelled molecules and radicals, with the
+SMILES each was made from as the data item SMILES. In V2000 they carry "M  CHG", "M  ISO" and
+"M  RAD" lines (hexanitrobenzene's 12 charges and perdeuteropentane's 12 masses take two lines
+each), in V3000 CHG=, MASS= and RAD= keys. check_interop.py reads them back through qxext.
 """
 import os
 import sys
@@ -76,6 +82,42 @@ def rdkit_molecules():
     return mols
 
 
+# Formal charges, isotopes and radicals; the radicals' hydrogens are written out, so that the
+# radical electrons are what the file says.
+CHARGED_SMILES = [
+    ("nitrobenzene", "[O-][N+](=O)c1ccccc1"),
+    ("acetate", "CC(=O)[O-]"),
+    ("ammonium", "[NH4+]"),
+    ("glycine zwitterion", "[NH3+]CC(=O)[O-]"),
+    ("sulfate", "[O-]S(=O)(=O)[O-]"),
+    ("sodium chloride", "[Na+].[Cl-]"),
+    ("hexanitrobenzene", "O=[N+]([O-])c1c([N+](=O)[O-])c([N+](=O)[O-])c([N+](=O)[O-])c([N+](=O)[O-])c1[N+](=O)[O-]"),
+    ("methane-13C", "[13CH4]"),
+    ("methane-d1", "[2H]C"),
+    ("tritiated water", "[3H]O"),
+    ("acetate-18O", "CC(=O)[18O-]"),
+    ("perdeuteropentane", "[2H]C([2H])([2H])C([2H])([2H])C([2H])([2H])C([2H])([2H])C([2H])([2H])[2H]"),
+    ("methyl radical", "[CH3]"),
+    ("methylene triplet", "[CH2]"),
+    ("di-tert-butyl nitroxide", "CC(C)(C)N([O])C(C)(C)C"),
+    ("ammonia radical cation", "[NH3+]"),
+    ("benzyl radical 13C", "[13CH2]c1ccccc1"),
+]
+
+
+def charged_molecules():
+    mols = []
+    for i, (name, smiles) in enumerate(CHARGED_SMILES):
+        mol = Chem.AddHs(Chem.MolFromSmiles(smiles))
+        if AllChem.EmbedMolecule(mol, randomSeed=20240701 + i) != 0:
+            sys.exit("embedding failed for " + name)
+        mol.SetProp("_Name", name)
+        mol.SetProp("SMILES", smiles)
+        Chem.Kekulize(mol, clearAromaticFlags=True)
+        mols.append(mol)
+    return mols
+
+
 def write_ref(path, molecules):
     with open(path, "w") as f:
         for m in molecules:
@@ -127,6 +169,13 @@ def main():
             w.write(m)
         w.close()
         write_ref(os.path.join(sdf_dir, path[:-4] + ".ref"), [rdkit_ref(m) for m in mols])
+    charged = charged_molecules()
+    for version, path in (("V2000", "charged_v2000.sdf"), ("V3000", "charged_v3000.sdf")):
+        w = Chem.SDWriter(os.path.join(sdf_dir, path))
+        w.SetForceV3000(version == "V3000")
+        for m in charged:
+            w.write(m)
+        w.close()
 
     # Open Babel reads the V2000 file and writes mol2 (aromatic bonds as "ar") and MacroModel.
     for fmt, folder in (("mol2", "mol2"), ("mmd", "mmd")):

@@ -24,6 +24,9 @@ TEST(StructureRecord, ClearEmptiesEverything) {
     record.unitCell = UnitCell{};
     record.spaceGroupText.emplace("P1");
     record.symmetryText.emplace("x,y,z");
+    record.setFormalCharge(0, -1);
+    record.setIsotope(0, 13);
+    record.setRadical(0, StructureRecord::kRadicalDoublet);
     record.clear();
     const StructureRecord& r = record;
     EXPECT_EQ(r.atomCount(), 0);
@@ -35,6 +38,62 @@ TEST(StructureRecord, ClearEmptiesEverything) {
     EXPECT_EQ(r.multiplicity, 1);
     EXPECT_TRUE(r.keywords.empty());
     EXPECT_FALSE(r.archiveText || r.unitCell || r.spaceGroupText || r.symmetryText);
+    EXPECT_FALSE(r.hasAtomProperties());
+    EXPECT_EQ(r.formalCharge(0), 0);
+}
+
+// The per-atom properties cost nothing until an atom gets a value other than 0, then cover the
+// atoms; atoms outside the record are refused and read as 0.
+TEST(StructureRecord, AtomPropertiesAreAllocatedForTheFirstValueOnly) {
+    StructureRecord r;
+    for (int i = 0; i < 5; ++i) addAtom(r, 6, 0, 0, 0, "");
+    EXPECT_TRUE(r.setFormalCharge(1, 0));
+    EXPECT_TRUE(r.setIsotope(4, 0));
+    EXPECT_FALSE(r.hasAtomProperties());
+    EXPECT_FALSE(r.setFormalCharge(5, 1));
+    EXPECT_FALSE(r.setRadical(-1, 2));
+    EXPECT_FALSE(r.hasAtomProperties());
+    EXPECT_TRUE(r.setFormalCharge(3, -2));
+    EXPECT_EQ(r.formalCharges, (std::vector<int>{0, 0, 0, -2, 0}));
+    EXPECT_TRUE(r.isotopes.empty() && r.radicals.empty());
+    addAtom(r, 7, 0, 0, 0, "");  // an atom past the property's end reads 0 until it gets a value
+    EXPECT_EQ(r.formalCharge(5), 0);
+    EXPECT_TRUE(r.setFormalCharge(5, 1));
+    EXPECT_EQ(r.formalCharges, (std::vector<int>{0, 0, 0, -2, 0, 1}));
+    EXPECT_EQ(r.formalCharge(6), 0);
+    EXPECT_EQ(r.formalCharge(-1), 0);
+}
+
+TEST(StructureRecord, TotalsFromTheAtoms) {
+    struct Case {
+        std::vector<int> charges;
+        std::vector<int> radicals;
+        int charge;
+        int multiplicity;
+    };
+    const int s = StructureRecord::kRadicalSinglet, d = StructureRecord::kRadicalDoublet, t = StructureRecord::kRadicalTriplet;
+    const Case cases[] = {
+        {{}, {}, 4, 3},  // nothing on the atoms: the reader's own totals stay
+        {{1, -1, 0}, {}, 0, 3},
+        {{0, 0, -1}, {}, -1, 3},
+        {{2, 0, 1}, {d, 0, 0}, 3, 2},
+        {{}, {d, d, 0}, 4, 3},
+        {{}, {t, 0, 0}, 4, 3},
+        {{}, {s, 0, 0}, 4, 1},
+        {{}, {t, d, s}, 4, 4},
+        {{}, {0, 0, 0}, 4, 1},  // present but all 0: no unpaired electron
+    };
+    for (const Case& c : cases) {
+        StructureRecord r;
+        for (int i = 0; i < 3; ++i) addAtom(r, 6, 0, 0, 0, "");
+        r.charge = 4;
+        r.multiplicity = 3;
+        r.formalCharges = c.charges;
+        r.radicals = c.radicals;
+        takeTotalsFromAtoms(r);
+        EXPECT_EQ(r.charge, c.charge) << c.charges.size() << " " << c.radicals.size();
+        EXPECT_EQ(r.multiplicity, c.multiplicity) << c.charges.size() << " " << c.radicals.size();
+    }
 }
 
 TEST(AddAtom, LabelsFromTextOrElementAndMadeUnique) {
