@@ -570,8 +570,9 @@ int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureLines lines(handle);
     ZMatrix zm;
     std::string line;
-    // Blank lines (and the end of the file after them) begin no structure; comment and heading
-    // lines are passed over on the way to the first row or count line.
+    // Blank lines and rows of words that read as no finite number (a footer such as "See
+    // information on ...") begin no structure; comment and heading lines are passed over on the
+    // way to the first row or count line.
     bool passedOver = false;
     for (;;) {
         if (!lines.next(line)) {
@@ -580,7 +581,9 @@ int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message) {
         }
         if (isBlank(line)) continue;
         std::string probe = line;
-        if (classifyLine(zm, probe, kXyzRows) != kSkippedLine) {
+        const int r = classifyLine(zm, probe, kXyzRows);
+        if (r == kNotARow) continue;
+        if (r != kSkippedLine) {
             zm.discard();
             break;
         }
