@@ -430,23 +430,25 @@ int readFrame(ReadContext& handle, StructureLines& lines, ZMatrix& zm, std::stri
         if (classifyLine(zm, comment, kXyzRows) < kSkippedLine) takeTitle(comment, name);
         zm.discard();
     }
+    // After a failure, a host that reads on goes on with the next frame.
     if (!layout.problem.empty()) {
         message = cat("frame ", frame, ": ", layout.problem);
+        skipToNextFrame(lines, {});
         return 1;
     }
 
     std::string line;
+    std::string original;  // the row as the file has it, for the message
     while (zm.rowCount < count) {
         if (!haveComment || !lines.nextWhole(line)) {
             message = cat("frame ", frame, " declares ", count, " atoms, the file ends after ", zm.rowCount);
             return 1;
         }
-        std::string shown = shownLine(line);
+        original.assign(line);
         const int r = layout.columnsGiven ? storePropertyRow(zm, line, layout) : classifyLine(zm, line, kFrameRows);
         if (r == kRowStored || r == kSkippedLine) continue;
         message = cat("frame ", frame, " declares ", count, " atoms, but the line after ", zm.rowCount,
-                      " of them is no atom row: \"", shown, "\"");
-        // A host that reads on after the failure goes on with the next frame.
+                      " of them is no atom row: \"", shownLine(original), "\"");
         skipToNextFrame(lines, std::move(line));
         return 1;
     }
