@@ -1,7 +1,10 @@
 #pragma once
-// Free-form coordinate text: xyz files (count line, comment line, symbol x y z per atom, one
-// molecule after another), plain Cartesian lists of four or five columns, and Z-matrices
-// without variables. One structure per call.
+// Free-form coordinate text, one structure per call: xyz frames (a count line, a comment line
+// and exactly that many atom rows; whatever follows up to the next count line is no atom; an
+// extended-xyz comment line gives the cell and says which columns hold species and positions),
+// plain Cartesian lists of four or five columns, and Z-matrices, with their variables after a
+// blank line or a "Variables:" / "Constants:" heading. A UTF-8 byte-order mark at the start of
+// the file is passed over, and white space at its end is no structure.
 
 #include <string>
 
@@ -20,7 +23,10 @@ constexpr int kSkippedLine = -1;  // comment, blank or header line; a Z-matrix l
 // comma and white-space character becomes a blank.
 int classifyCoordinateLine(ZMatrix& zm, std::string& line);
 
-// Types 6 (xyz) and 7 (zmt). Never fails on content; -999 when no line is left.
+// Types 6 (xyz) and 7 (zmt). Fails (1, with the message) on a frame with fewer atom rows than
+// its count line declares, on an extended-xyz comment line whose cell or columns cannot be
+// read, and on a Z-matrix that places an atom at no finite position; -999 when nothing but
+// white space is left.
 int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message);
 
 }  // namespace qx

@@ -49,9 +49,8 @@ ImportHandle* openHandle(const char* path, OpenMode mode) {
     if (handle->input.file == nullptr) return nullptr;
     handle->input.stream = InputStream(handle->input.file);
     // A byte-order mark is no text of the format; a compressed file is refused at the first read.
-    const std::string_view head = handle->input.stream.buffered();
-    if (head.starts_with(kUtf8ByteOrderMark)) handle->input.stream.advance(kUtf8ByteOrderMark.size());
-    handle->compression = compressionOf(head);
+    handle->compression = compressionOf(handle->input.stream.buffered());
+    passOverByteOrderMark(handle->input.stream);
     handle->input.openOption = mode.openOption;
     handle->formatType = mode.formatType;
     handle->outputStyle = mode.outputStyle;

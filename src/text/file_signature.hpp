@@ -5,9 +5,16 @@
 
 #include <string_view>
 
+#include "text/input_stream.hpp"
+
 namespace qx {
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Steps over a byte-order mark at the start of the input: no reader sees it.
+inline void passOverByteOrderMark(InputStream& in) {
+    if (in.tell() == 0 && in.buffered().starts_with(kUtf8ByteOrderMark)) in.advance(kUtf8ByteOrderMark.size());
+}
 
 // The name of the compression whose signature begins head ("gzip", "bzip2", "xz", "zstd",
 // "zip"), or an empty view.

@@ -14,6 +14,7 @@
 
 #include "plugin/import_handle.hpp"
 #include "plugin/result_codes.hpp"
+#include "text/file_signature.hpp"
 #include "structure/log.hpp"
 
 namespace qxtest {
@@ -30,11 +31,13 @@ struct ReadOutcome {
 };
 
 // Calls reader until it answers anything but 0 (at most limit structures), with a fresh record
-// and the default name "Molecule%2d" before each call, as the read protocol has it.
+// and the default name "Molecule%2d" before each call, as the read protocol has it (which also
+// passes over a byte-order mark before the reader sees the text).
 inline ReadOutcome readStructures(qx::ReaderFunction reader, std::string_view text, int limit = 100000) {
     ReadOutcome o;
     qx::ReadContext h;
     h.stream = qx::InputStream::fromText(text);
+    qx::passOverByteOrderMark(h.stream);
     for (int k = 0; k < limit; ++k) {
         ++h.structureCount;
         h.record.clear();

@@ -215,7 +215,9 @@ TEST(GenericRead, AByteOrderMarkIsPassedOver) {
         if (!entry.is_regular_file()) continue;
         const std::string path = entry.path().string();
         if (genericType(path.c_str()) == 0) continue;
-        const std::string marked = writeTempFile(entry.path().filename().string(), "\xEF\xBB\xBF" + qxtest::readFile(path));
+        const std::string text = qxtest::readFile(path);
+        if (text.starts_with("\xEF\xBB\xBF")) continue;  // a fixture of its own for the mark
+        const std::string marked = writeTempFile(entry.path().filename().string(), "\xEF\xBB\xBF" + text);
         readAll(path, 0);
         const auto plain = readAll(path, 0);
         const auto withMark = readAll(marked, 0);
