@@ -152,7 +152,10 @@ std::string Capture::take() {
             // Cut at a line end, and say how much was left out.
             const auto lastLine = text.find_last_of('\n');
             if (lastLine != std::string::npos) text.resize(lastLine + 1);
-            text += "(" + std::to_string(size - static_cast<std::int64_t>(text.size())) + " more bytes of messages left out)\n";
+            char note[80];
+            std::snprintf(note, sizeof note, "(%lld more bytes of messages left out)\n",
+                          static_cast<long long>(size - static_cast<std::int64_t>(text.size())));
+            text.append(note);
         }
     }
     truncateFd(fd);
@@ -247,7 +250,7 @@ bool runJobs(int, int, const JobsCallbacks&) { return false; }
 namespace {
 
 struct Message {
-    std::int32_t kind = 0;  // 1 progress, 2 done
+    std::int32_t kind = 0;  // 1 progress, 2 done, 3 the job's process died (unused: its status)
     std::int32_t worker = 0;
     std::int32_t job = 0;
     std::int32_t unused = 0;
@@ -313,36 +316,54 @@ bool copyRange(std::FILE* from, std::int64_t start, std::int64_t length, std::FI
     return true;
 }
 
-// The worker's side: jobs from its command pipe until -1 or the pipe's end.
+// The worker's side: jobs from its command pipe until -1 or the pipe's end. Each job runs in a
+// process forked from the worker, which itself never runs one: every job starts from the state
+// the plug-in has after loading, whichever jobs the worker ran before.
 [[noreturn]] void workerLoop(int index, int commands, int results, std::FILE* out, std::FILE* err,
                              const JobsCallbacks& callbacks) {
     if (callbacks.workerStart) callbacks.workerStart();
+    const int outFd = fileno(out);
+    const int errFd = fileno(err);
     std::int32_t job = -1;
     while (readAll(commands, &job, sizeof job) && job >= 0) {
         Message m;
         m.worker = index;
         m.job = job;
-        std::fflush(out);
-        std::fflush(err);
-        m.outStart = static_cast<std::int64_t>(ftello(out));
-        m.errStart = static_cast<std::int64_t>(ftello(err));
-        JobContext context;
-        context.out = out;
-        context.err = err;
-        context.progress = [&](const JobNumbers& numbers) {
-            Message p;
-            p.kind = 1;
-            p.worker = index;
-            p.job = job;
-            p.numbers = numbers;
-            writeAll(results, &p, sizeof p);
-        };
-        m.numbers = callbacks.run(job, context);
-        std::fflush(out);
-        std::fflush(err);
-        m.kind = 2;
-        m.outLength = static_cast<std::int64_t>(ftello(out)) - m.outStart;
-        m.errLength = static_cast<std::int64_t>(ftello(err)) - m.errStart;
+        m.outStart = static_cast<std::int64_t>(lseek(outFd, 0, SEEK_END));
+        m.errStart = static_cast<std::int64_t>(lseek(errFd, 0, SEEK_END));
+        const pid_t child = fork();
+        if (child == 0) {
+            JobContext context;
+            context.out = out;
+            context.err = err;
+            context.progress = [&](const JobNumbers& numbers) {
+                Message p;
+                p.kind = 1;
+                p.worker = index;
+                p.job = job;
+                p.numbers = numbers;
+                writeAll(results, &p, sizeof p);
+            };
+            m.numbers = callbacks.run(job, context);
+            std::fflush(nullptr);
+            m.kind = 2;
+            m.outLength = static_cast<std::int64_t>(lseek(outFd, 0, SEEK_END)) - m.outStart;
+            m.errLength = static_cast<std::int64_t>(lseek(errFd, 0, SEEK_END)) - m.errStart;
+            _exit(writeAll(results, &m, sizeof m) ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0) {
+            m.unused = -1;
+        } else {
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;  // it sent its numbers
+            m.unused = status;
+        }
+        // The job's process died (or never started): what it wrote stays, with the reason.
+        m.kind = 3;
+        m.outLength = static_cast<std::int64_t>(lseek(outFd, 0, SEEK_END)) - m.outStart;
+        m.errLength = static_cast<std::int64_t>(lseek(errFd, 0, SEEK_END)) - m.errStart;
         if (!writeAll(results, &m, sizeof m)) break;
     }
     _exit(0);
@@ -456,7 +477,12 @@ bool runJobs(int workerCount, int count, const JobsCallbacks& callbacks) {
                 continue;
             }
             Job& j = jobs[static_cast<std::size_t>(m.job)];
+            if (j.done) continue;
             j.done = true;
+            if (m.kind == 3) {
+                j.stopped = m.unused < 0 ? std::string("no process could be started to convert it")
+                                         : "the process converting it stopped: " + howItStopped(m.unused);
+            }
             j.out = w.out;
             j.err = w.err;
             j.outStart = m.outStart;
@@ -487,8 +513,8 @@ bool runJobs(int workerCount, int count, const JobsCallbacks& callbacks) {
                 w.commands = -1;
                 if (w.job >= 0) {
                     Job& j = jobs[static_cast<std::size_t>(w.job)];
+                    if (!j.done) j.stopped = "the worker process converting it stopped: " + howItStopped(status);
                     j.done = true;
-                    j.stopped = "the worker process converting it stopped: " + howItStopped(status);
                     w.job = -1;
                 }
                 if (next < count && !spawn(static_cast<int>(i))) {

@@ -203,6 +203,7 @@ FileTally Converter::convert(const std::string& given, std::FILE* out, std::FILE
         return tally;
     }
     tally.bytes = input.size;
+    if (given == "-" && line != nullptr) line->addToTotal(input.size);
     const int format = options_.format != 0 ? options_.format : formatOfFileName(p_, given);
     if (format == 0) {
         say(given + ": cannot open: the extension names no known format (see qxext formats, or use --format)\n");

@@ -61,6 +61,8 @@ public:
     ProgressLine(bool enabled, std::FILE* err, std::int64_t totalBytes);
     void update(long structures, std::int64_t bytesRead);
     void wipe();
+    // Standard input's size, known once it is spooled.
+    void addToTotal(std::int64_t bytes) { total_ += bytes; }
 
 private:
     using Clock = std::chrono::steady_clock;
