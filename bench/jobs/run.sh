@@ -2,6 +2,10 @@
 # How qxext convert -j scales: 2000 small CIF files and 20 SD files of 5000 records each,
 # converted to SDF (written to /dev/null) with 1, 2, 4 and 8 worker processes. Prints the best
 # of three wall times and the speed-up over -j 1 (which converts in one process, no workers).
+# With -j every file is converted in a process of its own (forked, so that no plug-in state
+# carries over from one file to the next); that costs about half a millisecond a file, more than
+# converting a 4 KB CIF takes, so many tiny files convert faster in one process (-j 1), while
+# files that take longer than that to convert gain close to the number of workers.
 #   bench/jobs/run.sh [BUILD_DIR]     (default build/release; built if missing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
