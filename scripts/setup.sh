@@ -9,6 +9,8 @@ packages=(
   python3-rdkit openbabel python3-openbabel python3-gemmi python3-spglib python3-ase python3-pytest
   g++-mingw-w64-i686 wine      # the Windows build and its comparison under Wine
   gcc-multilib g++-multilib g++-12-multilib lib32asan8 lib32ubsan1  # the 32-bit Linux build
+  zlib1g-dev libbz2-dev liblzma-dev  # qxext reads .gz, .bz2 and .xz files
+  libz-mingw-w64-dev           # and qxext.exe .gz files
 )
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done

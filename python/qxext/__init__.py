@@ -37,9 +37,10 @@ __all__ = ["Format", "Structure", "ReadError", "ReadWarning", "LibraryNotFoundEr
            "read", "to_rdkit", "to_ase", "library_path"]
 
 OUTPUT_STYLES = {"native": 0, "mol2": 1, "sdf": 2}
-# Format names besides the table's own extensions (which spell these formats mol2_ and sdf_):
+# Format names besides the table's own extensions (which spell mol2 and SDF mol2_ and sdf_, and
+# know CIF and checkpoint files by one extension each):
 # format= takes them, and a file whose extension is one of them is read as that format.
-FORMAT_ALIASES = {"mol2": 2, "sdf": 10, "mol": 10}
+FORMAT_ALIASES = {"mol2": 2, "sdf": 10, "sd": 10, "mol": 10, "mmcif": 4, "mcif": 4, "fch": 13}
 MINIMUM_BUFFER_SIZE = 768
 MAXIMUM_BUFFER_SIZE = 1 << 30
 _NAME_SIZE = 256

@@ -41,7 +41,7 @@ TEST(Cli, FormatsTypeAndFormatOverride) {
     EXPECT_EQ(formats.status, 0);
     EXPECT_NE(formats.out.find(" 6  xyz          6  xyz format (4/5 column)\n"), std::string::npos) << formats.out;
     EXPECT_NE(formats.out.find("19  fchk        13  Gaussian checkpoint\n"), std::string::npos);
-    EXPECT_EQ(qxext("type a.xyz b.XYZ c.fchk").out, "a.xyz: 6\nb.XYZ: 0\nc.fchk: 13\n");
+    EXPECT_EQ(qxext("type a.xyz b.XYZ c.fchk").out, "a.xyz: 6\nb.XYZ: 6\nc.fchk: 13\n");
     const std::string dat = qxtest::writeTempFile("coords.dat", "C 0 0 0\nO 0 0 1.2\n");
     EXPECT_EQ(qxext("convert " + dat).status, 1);
     const CliRun forced = qxext("convert --format xyz " + dat);
@@ -55,7 +55,8 @@ TEST(Cli, FailuresAndUsageErrors) {
     const std::string empty = qxtest::writeTempFile("empty.xyz", "");
     const CliRun r = qxext("convert " + empty, err);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(qxtest::readFile(err), empty + ": structure 1: No structures found in 'xyz format (4/5 column)' file\n");
+    EXPECT_EQ(qxtest::readFile(err), empty + ": structure 1: No structures found in 'xyz format (4/5 column)' file\n"
+                                     "0 structures converted from 1 file, 1 failed\n");
     EXPECT_EQ(qxext("convert /nonexistent/x.xyz").status, 1);
     EXPECT_EQ(qxext("").status, 2);
     EXPECT_EQ(qxext("convert").status, 2);
@@ -71,7 +72,7 @@ TEST(Cli, VerboseNamesAndOutputFile) {
     const CliRun r = qxext("convert -v -o " + out + " " + std::string(QX_SOURCE_DIR) + "/examples/water.xyz", err);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(qxtest::readFile(err), "water\nsecond water\n");
+    EXPECT_EQ(qxtest::readFile(err), "water\nsecond water\n2 structures converted from 1 file\n");
     EXPECT_EQ(qxtest::readFile(out).find(" SOPT MMFF\nwater\n"), 0u);
 }
 

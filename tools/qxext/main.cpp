@@ -2,62 +2,79 @@
 // drives its seven exports exactly as the host program does: list the formats, recognise files,
 // and convert every structure of a file into native input text, mol2 or SDF.
 
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
-#include "host/host_loop.hpp"
-#include "platform/export_macros.h"
 #include "platform/platform.hpp"
+#include "qxext/cli_platform.hpp"
+#include "qxext/convert.hpp"
 #include "qxext/format_aliases.hpp"
+#include "qxext/input.hpp"
+
+#ifndef QX_VERSION
+#define QX_VERSION "unknown"
+#endif
 
 namespace {
+
+using qxcli::ConvertOptions;
+using qxcli::Plugin;
 
 constexpr const char* kUsage =
     "usage: qxext [--plugin PATH] COMMAND ...\n"
     "\n"
     "Commands:\n"
     "  formats                 list the format table: index, extension, type, description\n"
-    "  type FILE...            the format type of each file name (0: not recognised)\n"
+    "  type FILE...            the format type convert reads each file name as (0: none)\n"
     "  convert [options] FILE...\n"
     "                          convert every structure of each file and write its text\n"
+    "\n"
+    "Input: FILE - is standard input (with --format). FILE.gz, FILE.bz2 and FILE.xz are\n"
+    "decompressed, and the extension before decides the format (x.sdf.gz is SDF). Extensions\n"
+    "are matched in any case; besides the table's, mol2, sdf, sd, mol (mol2 and SDF), mmcif,\n"
+    "mcif (CIF) and fch (checkpoint) are known.\n"
     "\n"
     "Options of convert:\n"
     "  --to native|mol2|sdf    output text (default native input text)\n"
     "  --format NAME|TYPE      read as this format: a type number 1..13, an extension of the\n"
-    "                          table, or mol2, sdf, mol; without it the file's extension\n"
-    "                          decides (*.mol2, *.sdf and *.mol are read as mol2 and SDF)\n"
+    "                          table, or one of the names above; without it the file's\n"
+    "                          extension decides\n"
     "  --option N              open option 0..9 (1: concatenated files give one structure\n"
     "                          per section)\n"
     "  --buffer BYTES          output buffer size handed to the plug-in (default 65536,\n"
     "                          at least 768)\n"
     "  -o OUT                  write to OUT instead of standard output\n"
-    "  -v                      print each structure's name on standard error\n"
+    "  -O DIR                  one output file per input in DIR (made if missing): NAME.txt\n"
+    "                          for native input text, NAME.mol2, NAME.sdf\n"
+    "  --split                 with -O: one output file per structure, NAME_0001.sdf, ...\n"
+    "                          (numbered as the structures are, failed ones included)\n"
+    "  -j N                    convert the files in N worker processes, each file as if it\n"
+    "                          were converted alone (what the plug-in keeps from one file\n"
+    "                          for the next, as a q-chem READ, does not carry over); output\n"
+    "                          in the order of the files. Windows: one process, no workers\n"
+    "  -q                      no summary line at the end\n"
+    "  -v                      each structure's name, and the plug-in's DEBUG: lines, on\n"
+    "                          standard error\n"
     "  --mark-files            begin each file's output with a line \"==> FILE <==\" (also\n"
     "                          on standard error), to compare the output of many files\n"
     "\n"
     "Options of every command:\n"
     "  --plugin PATH           the plug-in library (default: the one next to qxext)\n"
+    "  --version               print the version\n"
     "  -h, --help              this text\n"
     "\n"
-    "SDF output separates its records with \"$$$$\" lines. Failures are printed on standard\n"
-    "error as FILE: structure N: MESSAGE, and conversion goes on with the next structure.\n"
+    "SDF output separates its records with \"$$$$\" lines. Failures, and whatever the plug-in\n"
+    "prints, are shown on standard error as FILE: structure N: MESSAGE; conversion goes on\n"
+    "with the next structure. At the end one line on standard error sums up the run (\"12\n"
+    "structures converted from 3 files, 1 failed\"); on a terminal a progress line is shown\n"
+    "while a run takes more than a second.\n"
     "Exit status: 0 everything converted, 1 a structure or file failed, 2 usage error.\n";
-
-struct Plugin {
-    void* library = nullptr;
-    int (*knownExtensions)(int, const char**, const char**) = nullptr;
-    int (*type)(const char*) = nullptr;
-    void* (*open)(const char*) = nullptr;
-    void* (*open2)(const char*, int) = nullptr;
-    int (*read)(void*, char*, int, char*, int) = nullptr;
-    void (*close)(void*) = nullptr;
-    int(QX_ENTRY_CALL* dllMain)(void*, unsigned long, void*) = nullptr;  // the loader's convention
-};
 
 template <class F>
 bool resolve(Plugin& p, F& slot, const char* name) {
@@ -92,133 +109,174 @@ bool parseNumber(std::string_view text, long& value) {
 int formatOfName(const Plugin& p, std::string_view name) {
     long number = 0;
     if (parseNumber(name, number)) return (number >= 1 && number <= 13) ? static_cast<int>(number) : -1;
-    if (const int aliased = qxext::aliasedFormat(name); aliased != 0) return aliased;
-    const char* extension = nullptr;
-    const char* description = nullptr;
-    for (int i = 0; p.knownExtensions(i, &extension, &description) == 1; ++i) {
-        if (extension != nullptr && name == extension) {
-            // The type of a row is what GenericType answers for a name with that extension.
-            return p.type((std::string("x.") + extension).c_str());
-        }
-    }
-    return -1;
+    const int byName = qxcli::formatOfFileName(p, "x." + std::string(name));
+    return byName != 0 ? byName : -1;
 }
 
-std::string_view extensionOf(std::string_view path) {
-    const auto slash = path.find_last_of("/\\");
-    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const auto dot = base.find_last_of('.');
-    return dot == std::string_view::npos ? std::string_view{} : base.substr(dot + 1);
-}
-
-std::string baseNameWithoutExtension(std::string_view path) {
-    const auto slash = path.find_last_of("/\\");
-    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const auto dot = base.find_last_of('.');
-    if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
-    return std::string(base);
-}
-
-std::string_view withoutLeadingBlankAndLineEnd(std::string_view message) {
-    if (!message.empty() && message.front() == ' ') message.remove_prefix(1);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
-    return message;
-}
-
-struct ConvertOptions {
-    int style = 0;
-    int option = 0;
-    int format = 0;  // 0: by the file's name
-    int buffer = 65536;
-    bool verbose = false;
-    bool markFiles = false;
-    std::string output;
-};
-
-class Progress {
-public:
-    explicit Progress(bool enabled) : enabled_(enabled), start_(Clock::now()), last_(start_) {}
-    void structureDone() {
-        ++count_;
-        if (!enabled_) return;
-        const auto now = Clock::now();
-        if (now - last_ < std::chrono::milliseconds(500)) return;
-        last_ = now;
-        show(now);
-    }
-    void finish() {
-        if (!enabled_ || !shown_) return;
-        show(Clock::now());
-        std::fputc('\n', stderr);
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    void show(Clock::time_point now) {
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        std::fprintf(stderr, "\r%ld structures, %.0f structures/s", count_, seconds > 0 ? count_ / seconds : 0.0);
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    bool enabled_;
-    bool shown_ = false;
-    long count_ = 0;
-    Clock::time_point start_, last_;
-};
-
-// What a conversion does with each answer of the plug-in; ok turns false at a failure.
-qxhost::Events conversionEvents(const std::string& path, const ConvertOptions& options, std::FILE* out,
-                                Progress& progress, bool& ok) {
-    qxhost::Events events;
-    events.chunk = [out](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), out); };
-    events.structureEnd = [&options, out, &progress](int, std::string_view name) {
-        if (options.style == 2) std::fputs("$$$$\n", out);
-        if (options.verbose) std::fprintf(stderr, "%.*s\n", static_cast<int>(name.size()), name.data());
-        progress.structureDone();
-    };
-    events.failure = [&path, &ok](int structure, std::string_view message) {
-        const std::string_view text = withoutLeadingBlankAndLineEnd(message);
-        std::fprintf(stderr, "%s: structure %d: %.*s\n", path.c_str(), structure, static_cast<int>(text.size()),
-                     text.data());
-        ok = false;
-    };
-    return events;
-}
-
-// Converts one file; true when every structure converted.
-bool convertFile(const Plugin& p, const std::string& path, const ConvertOptions& options, std::FILE* out,
-                 Progress& progress) {
-    const int format = options.format != 0 ? options.format : qxext::aliasedFormat(extensionOf(path));
-    const int mode = options.style * 1000 + options.option * 100 + format;
-    void* handle = p.open2(path.c_str(), mode);
-    if (handle == nullptr) {
-        if (format == 0 && p.type(path.c_str()) == 0) {
-            std::fprintf(stderr, "%s: cannot open: the extension names no known format (see qxext formats, or use --format)\n",
-                         path.c_str());
-        } else {
-            std::fprintf(stderr, "%s: cannot open the file\n", path.c_str());
-        }
-        return false;
-    }
-
-    std::vector<char> buffer(static_cast<std::size_t>(options.buffer));
-    std::array<char, 256> name{};
-    const std::string base = baseNameWithoutExtension(path);
-    std::snprintf(name.data(), name.size(), "%s", base.c_str());
-
-    const qxhost::Buffers buffers{buffer.data(), options.buffer, name.data(), static_cast<int>(name.size())};
-    bool ok = true;
-    qxhost::ReadLoop loop(p.read, handle, buffers, conversionEvents(path, options, out, progress, ok));
-    if (loop.run() == qxhost::End::GaveUp) {
-        std::fprintf(stderr, "%s: giving up after %d failures in a row\n", path.c_str(), loop.failuresInARow());
-    }
-    p.close(handle);
-    return ok;
-}
-
-int usageError(const char* text) {
-    std::fprintf(stderr, "qxext: %s\n(qxext --help for usage)\n", text);
+int usageError(const std::string& text) {
+    std::fprintf(stderr, "qxext: %s\n(qxext --help for usage)\n", text.c_str());
     return 2;
+}
+
+std::string plural(long n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+// The file names -O writes for each input: two inputs must not share one, and no output may
+// be an input. Empty when all is well, else the message.
+std::string checkOutputNames(const ConvertOptions& options, const std::vector<std::string>& files) {
+    std::map<std::string, std::string> owner;
+    for (const std::string& f : files) {
+        const std::string base = f == "-" ? std::string("stdin") : qxcli::baseName(f);
+        const std::string name = options.split ? base + "_NNNN" : base;
+        const auto [at, fresh] = owner.emplace(name, f);
+        if (!fresh && at->second != f) {
+            return "-O: " + at->second + " and " + f + " would write the same files (" + base + "." +
+                   qxcli::outputExtension(options.style) + ")";
+        }
+        if (!options.split && f != "-") {
+            std::error_code ec;
+            const auto out = std::filesystem::path(options.outputDir) / (base + "." + qxcli::outputExtension(options.style));
+            if (std::filesystem::equivalent(out, f, ec) && !ec) return "-O: " + out.string() + " would overwrite its input";
+        }
+    }
+    return {};
+}
+
+struct RunTally {
+    long structures = 0;
+    long failed = 0;
+    std::int64_t bytes = 0;
+};
+
+// Converts the files one after another in this process.
+void convertHere(qxcli::Converter& converter, const ConvertOptions& options, const std::vector<std::string>& files,
+                 std::FILE* out, std::FILE* err, qxcli::ProgressLine& line, bool showProgress, RunTally& run) {
+    for (const std::string& f : files) {
+        if (options.markFiles) {
+            line.wipe();
+            std::fprintf(out, "==> %s <==\n", f.c_str());
+            std::fprintf(err, "==> %s <==\n", f.c_str());
+        }
+        const auto progress = [&](long structures, std::int64_t bytes) {
+            line.update(run.structures + structures, run.bytes + bytes);
+        };
+        std::function<void(long, std::int64_t)> noProgress;
+        const qxcli::FileTally t = converter.convert(f, out, err, &line, showProgress ? progress : noProgress);
+        run.structures += t.structures;
+        run.failed += t.failed;
+        run.bytes += t.bytes;
+    }
+}
+
+// Converts the files in worker processes; false when none could be started.
+bool convertInWorkers(qxcli::Converter& converter, qxcli::Capture& capture, const ConvertOptions& options,
+                      const std::vector<std::string>& files, std::FILE* out, std::FILE* err, qxcli::ProgressLine& line,
+                      bool showProgress, RunTally& run) {
+    using Clock = std::chrono::steady_clock;
+    qxcli::JobsCallbacks callbacks;
+    callbacks.workerStart = [&capture] { capture.restart(); };
+    callbacks.run = [&](int job, qxcli::JobContext& context) {
+        Clock::time_point last{};
+        const auto progress = [&](long structures, std::int64_t bytes) {
+            const auto now = Clock::now();
+            if (now - last < std::chrono::milliseconds(100)) return;
+            last = now;
+            context.progress({structures, 0, bytes, 0});
+        };
+        std::function<void(long, std::int64_t)> noProgress;
+        const qxcli::FileTally t = converter.convert(files[static_cast<std::size_t>(job)], context.out, context.err, nullptr,
+                                                     showProgress ? progress : noProgress);
+        return qxcli::JobNumbers{t.structures, t.failed, t.bytes, 0};
+    };
+    callbacks.done = [&](int job, const qxcli::JobNumbers& numbers, const std::function<bool(std::FILE*)>& copyOut,
+                         const std::function<bool(std::FILE*)>& copyErr, const std::string& stopped) {
+        const std::string& f = files[static_cast<std::size_t>(job)];
+        line.wipe();
+        if (options.markFiles) {
+            std::fprintf(out, "==> %s <==\n", f.c_str());
+            std::fprintf(err, "==> %s <==\n", f.c_str());
+        }
+        if (out != nullptr && !copyOut(out)) {
+            std::fprintf(err, "%s: the converted text could not be copied\n", f.c_str());
+            ++run.failed;
+        }
+        copyErr(err);
+        if (!stopped.empty()) {
+            std::fprintf(err, "%s: %s\n", f.c_str(), stopped.c_str());
+            ++run.failed;
+        }
+        run.structures += numbers[0];
+        run.failed += numbers[1];
+        run.bytes += numbers[2];
+    };
+    callbacks.tick = [&](const qxcli::JobNumbers& running) {
+        if (showProgress) line.update(run.structures + running[0], run.bytes + running[2]);
+    };
+    return qxcli::runJobs(options.jobs, static_cast<int>(files.size()), callbacks);
+}
+
+int convertCommand(const Plugin& plugin, const ConvertOptions& options, const std::vector<std::string>& files) {
+    // The plug-in prints some diagnostics on standard output; the converted text goes to a copy
+    // of the original standard output, and standard output points at standard error meanwhile.
+    std::FILE* out = nullptr;
+    std::FILE* kept = qx::platform::divertStandardOutput();
+    if (!options.outputDir.empty()) {
+        out = nullptr;
+    } else if (options.output.empty()) {
+        out = kept;
+        if (out != nullptr) qx::platform::setBinaryMode(out);
+        if (out == nullptr) {
+            std::fprintf(stderr, "qxext: cannot keep standard output\n");
+            return 1;
+        }
+    } else {
+        out = std::fopen(options.output.c_str(), "wb");
+        if (out == nullptr) {
+            std::fprintf(stderr, "qxext: cannot write %s\n", options.output.c_str());
+            return 1;
+        }
+    }
+
+    // What the plug-in prints is captured call by call and shown with its file and structure.
+    qxcli::Capture capture;
+    if (!capture.start()) {
+        std::fprintf(stderr, "qxext: cannot capture the plug-in's messages\n");
+        return 1;
+    }
+    std::FILE* err = capture.error();
+
+    const bool showProgress = !options.quiet && qx::platform::isTerminal(err);
+    std::int64_t total = 0;
+    if (showProgress) {
+        for (const std::string& f : files) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(f, ec);
+            if (!ec) total += static_cast<std::int64_t>(size);
+        }
+    }
+    qxcli::ProgressLine line(showProgress, err, total);
+    qxcli::Converter converter(plugin, options, capture);
+    RunTally run;
+    const bool parallel = options.jobs > 1 && files.size() > 1 && qxcli::canRunWorkers();
+    if (!parallel || !convertInWorkers(converter, capture, options, files, out, err, line, showProgress, run)) {
+        convertHere(converter, options, files, out, err, line, showProgress, run);
+    }
+    line.wipe();
+    capture.stop();
+
+    bool ok = run.failed == 0;
+    if (out != nullptr && (std::fflush(out) != 0 || std::ferror(out))) {
+        std::fprintf(err, "qxext: writing the output failed\n");
+        ok = false;
+    }
+    if (out != nullptr && out != kept && std::fclose(out) != 0) ok = false;
+    if (!options.quiet) {
+        std::string summary = plural(run.structures, "structure") + " converted from " +
+                              plural(static_cast<long>(files.size()), "file");
+        if (run.failed > 0) summary += ", " + std::to_string(run.failed) + " failed";
+        std::fprintf(err, "%s\n", summary.c_str());
+    }
+    std::fflush(err);
+    return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -235,10 +293,14 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (args[i] == "--version") {
+            std::fputs("qxext " QX_VERSION "\n", stdout);
+            return 0;
+        }
         if (args[i] == "--plugin") {
             if (i + 1 >= args.size()) return usageError("--plugin needs a path");
             pluginPath = args[++i];
-        } else if (command.empty() && args[i][0] != '-') {
+        } else if (command.empty() && !args[i].empty() && args[i][0] != '-') {
             command = args[i];
         } else {
             rest.push_back(args[i]);
@@ -246,7 +308,7 @@ int main(int argc, char** argv) {
     }
     if (command.empty()) return usageError("no command given");
     if (command != "formats" && command != "type" && command != "convert") {
-        return usageError(("unknown command " + command).c_str());
+        return usageError("unknown command " + command);
     }
 
     ConvertOptions options;
@@ -257,7 +319,7 @@ int main(int argc, char** argv) {
             const std::string& a = rest[i];
             const auto value = [&](const char* what) -> const std::string* {
                 if (i + 1 >= rest.size()) {
-                    usageError((a + " needs " + what).c_str());
+                    usageError(a + " needs " + what);
                     return nullptr;
                 }
                 return &rest[++i];
@@ -268,7 +330,7 @@ int main(int argc, char** argv) {
                 if (*v == "native") options.style = 0;
                 else if (*v == "mol2") options.style = 1;
                 else if (*v == "sdf") options.style = 2;
-                else return usageError(("--to takes native, mol2 or sdf, not " + *v).c_str());
+                else return usageError("--to takes native, mol2 or sdf, not " + *v);
             } else if (a == "--format") {
                 const std::string* v = value("a format name or type");
                 if (v == nullptr) return 2;
@@ -285,24 +347,45 @@ int main(int argc, char** argv) {
                 if (v == nullptr) return 2;
                 if (!parseNumber(*v, n) || n < 768 || n > (1L << 30)) return usageError("--buffer takes a size of at least 768 bytes");
                 options.buffer = static_cast<int>(n);
+            } else if (a == "-j") {
+                const std::string* v = value("a number of worker processes");
+                long n = 0;
+                if (v == nullptr) return 2;
+                if (!parseNumber(*v, n) || n < 1 || n > 256) return usageError("-j takes a number of processes 1..256");
+                options.jobs = static_cast<int>(n);
             } else if (a == "-o") {
                 const std::string* v = value("a file name");
                 if (v == nullptr) return 2;
                 options.output = *v;
+            } else if (a == "-O") {
+                const std::string* v = value("a folder");
+                if (v == nullptr) return 2;
+                options.outputDir = *v;
+            } else if (a == "--split") {
+                options.split = true;
             } else if (a == "-v") {
                 options.verbose = true;
+            } else if (a == "-q") {
+                options.quiet = true;
             } else if (a == "--mark-files") {
                 options.markFiles = true;
             } else if (!a.empty() && a[0] == '-' && a != "-") {
-                return usageError(("unknown option " + a).c_str());
+                return usageError("unknown option " + a);
             } else {
                 files.push_back(a);
             }
         }
         if (files.empty()) return usageError("convert needs at least one file");
+        long standardInputs = 0;
+        for (const std::string& f : files) standardInputs += f == "-" ? 1 : 0;
+        if (standardInputs > 1) return usageError("standard input (-) can be read once");
+        if (standardInputs == 1 && formatName.empty()) return usageError("reading standard input (-) needs --format");
+        if (!options.output.empty() && !options.outputDir.empty()) return usageError("-o and -O do not go together");
+        if (options.split && options.outputDir.empty()) return usageError("--split needs -O DIR");
+        if (options.markFiles && !options.outputDir.empty()) return usageError("--mark-files and -O do not go together");
     } else {
         for (const std::string& a : rest) {
-            if (!a.empty() && a[0] == '-') return usageError(("unknown option " + a).c_str());
+            if (!a.empty() && a[0] == '-') return usageError("unknown option " + a);
             files.push_back(a);
         }
         if (command == "type" && files.empty()) return usageError("type needs at least one file name");
@@ -321,48 +404,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "type") {
-        for (const std::string& f : files) std::printf("%s: %d\n", f.c_str(), plugin.type(f.c_str()));
+        for (const std::string& f : files) std::printf("%s: %d\n", f.c_str(), qxcli::formatOfFileName(plugin, f));
         return 0;
     }
 
     if (!formatName.empty()) {
         options.format = formatOfName(plugin, formatName);
-        if (options.format < 0) return usageError(("--format: no format named " + formatName).c_str());
+        if (options.format < 0) return usageError("--format: no format named " + formatName);
     }
-
-    // The plug-in prints some diagnostics on standard output; the converted text goes to a copy
-    // of the original standard output, and standard output points at standard error meanwhile.
-    std::FILE* out = nullptr;
-    std::FILE* kept = qx::platform::divertStandardOutput();
-    if (options.output.empty()) {
-        out = kept;
-        if (out != nullptr) qx::platform::setBinaryMode(out);
-    } else {
-        out = std::fopen(options.output.c_str(), "wb");
-        if (out == nullptr) {
-            std::fprintf(stderr, "qxext: cannot write %s\n", options.output.c_str());
+    if (!options.outputDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outputDir, ec);
+        if (!std::filesystem::is_directory(options.outputDir, ec)) {
+            std::fprintf(stderr, "qxext: cannot make the folder %s\n", options.outputDir.c_str());
             return 1;
         }
+        if (const std::string clash = checkOutputNames(options, files); !clash.empty()) return usageError(clash);
     }
-    if (out == nullptr) {
-        std::fprintf(stderr, "qxext: cannot keep standard output\n");
-        return 1;
-    }
-
-    Progress progress(qx::platform::isTerminal(stderr));
-    bool ok = true;
-    for (const std::string& f : files) {
-        if (options.markFiles) {
-            std::fprintf(out, "==> %s <==\n", f.c_str());
-            std::fprintf(stderr, "==> %s <==\n", f.c_str());
-        }
-        ok = convertFile(plugin, f, options, out, progress) && ok;
-    }
-    progress.finish();
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(stderr, "qxext: writing the output failed\n");
-        ok = false;
-    }
-    if (out != kept && std::fclose(out) != 0) ok = false;
-    return ok ? 0 : 1;
+    return convertCommand(plugin, options, files);
 }

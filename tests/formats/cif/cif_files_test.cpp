@@ -255,7 +255,8 @@ TEST(CifFiles, SymmetryOfTheNamedSetting) {
 }
 
 std::string runCli(const std::string& file, const std::string& errPath) {
-    const std::string command = std::string(QX_CLI_PATH) + " convert '" + file + "' 2>'" + errPath + "'";
+    // -v: the plug-in's DEBUG: lines too, each under its file and structure.
+    const std::string command = std::string(QX_CLI_PATH) + " convert -v '" + file + "' 2>'" + errPath + "'";
     std::FILE* p = popen(command.c_str(), "r");
     std::string out;
     if (p == nullptr) return out;
@@ -289,8 +290,11 @@ TEST(CifFiles, CommandLineTextMatchesAndDiagnosticsStayOut) {
         EXPECT_EQ(cli.find("DEBUG:"), std::string::npos) << f;
     }
     const std::string errors = qxtest::readFile(errPath);
-    EXPECT_NE(errors.find("DEBUG: problem handling line 'stray words\n' (word: [stray]) <DEBUG>\n"), std::string::npos);
-    EXPECT_NE(errors.find("DEBUG: B00 must be defined when atom coordinates are\n"), std::string::npos);
+    const std::string at = qxtest::dataPath("cif/debug_lines.cif") + ": structure 1: ";
+    EXPECT_NE(errors.find(at + "DEBUG: problem handling line 'stray words\n" + at + "' (word: [stray]) <DEBUG>\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(at + "DEBUG: B00 must be defined when atom coordinates are\n"), std::string::npos);
     const std::string text = runCli(qxtest::dataPath("cif/debug_lines.cif"), errPath);
     EXPECT_NE(text.find("\nDEBUG\n"), std::string::npos);  // the title is the block's name
     EXPECT_NE(text.find("ENDCART"), std::string::npos);
