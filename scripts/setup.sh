@@ -9,6 +9,7 @@ packages=(
   python3-rdkit openbabel python3-openbabel python3-gemmi python3-spglib python3-ase python3-pytest
   g++-mingw-w64-i686 wine      # the Windows build and its comparison under Wine
   gcc-multilib g++-multilib g++-12-multilib lib32asan8 lib32ubsan1  # the 32-bit Linux build
+  zlib1g-dev:i386 libbz2-dev:i386 liblzma-dev:i386  # and its qxext
   zlib1g-dev libbz2-dev liblzma-dev  # qxext reads .gz, .bz2 and .xz files
   libz-mingw-w64-dev           # and qxext.exe .gz files
 )
@@ -18,7 +19,7 @@ for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); d
 if ! dpkg -s wine32:i386 >/dev/null 2>&1; then missing+=("wine32:i386"); fi
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-  if [[ " ${missing[*]} " == *" wine32:i386 "* ]]; then $sudo dpkg --add-architecture i386; fi
+  if [[ " ${missing[*]} " == *":i386 "* ]]; then $sudo dpkg --add-architecture i386; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -177,6 +177,7 @@ bool unxz(std::FILE* from, std::FILE* to, std::string& message) {
 #endif
 
 bool decompress(Compression c, const std::string& path, std::FILE* to, std::string& message) {
+    [[maybe_unused]] std::FILE* const output = to;  // unused where this build has no library
     if (c == Compression::Gzip) {
 #if QX_HAVE_ZLIB
         return gunzip(path, to, message);
