@@ -158,7 +158,8 @@ def _flush_c_streams():
 
 
 class diverted_stdout:
-    """While a plug-in call runs, file descriptor 1 points at standard error.
+    """While the plug-in runs (one call, or a reader's batch of calls), file descriptor 1
+    points at standard error.
 
     The plug-in prints a few diagnostics with C stdio on standard output (the CIF reader's
     "DEBUG:" lines, two checkpoint warnings). The text Python returns comes only from the

@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""What the Python package costs over the command-line host, reading the same file.
+
+  /usr/bin/python3 bench/python/run_bench.py BUILD_BIN INPUT.sdf [--styles native,sdf] [--runs 3]
+                                             [--package DIR]
+
+BUILD_BIN is the folder with qxext and the plug-in (e.g. build/release/bin); INPUT.sdf a large
+file from bench/interchange/make_sdf.py (100,000 records for the figures in the change log).
+For each output style the host runs `qxext convert --to STYLE INPUT` into /dev/null, and a
+script writes every structure's text from qxext.read() into /dev/null the same way (the SDF
+separators included); the best of --runs wall times is kept for each, and the overhead is the
+script's time over the host's. --package names the folder holding the qxext package to time
+(default: this checkout's python/), so that an older version can be compared.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+SCRIPT = r"""
+import sys
+import qxext
+style = sys.argv[2]
+separator = "$$$$\n" if style == "sdf" else ""
+with open(sys.argv[3], "w", encoding="utf-8", errors="surrogateescape") as out:
+    for s in qxext.read(sys.argv[1], to=style):
+        if s.error is None:
+            out.write(s.text + separator)
+"""
+
+
+def best_time(cmd, env, runs):
+    best = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        with open(os.devnull, "wb") as null:
+            subprocess.run(cmd, stdout=null, stderr=subprocess.DEVNULL, env=env, check=True)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bin", type=Path)
+    parser.add_argument("input")
+    parser.add_argument("--styles", default="native,sdf")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--package", type=Path, default=Path(__file__).resolve().parents[2] / "python")
+    args = parser.parse_args()
+    library = args.bin / ("QxExt.dll" if os.name == "nt" else "libQxExt.so")
+    env = dict(os.environ, PYTHONPATH=str(args.package.resolve()), QXEXT_LIBRARY=str(library.resolve()),
+               PYTHONDONTWRITEBYTECODE="1")
+    for style in args.styles.split(","):
+        host = best_time([str(args.bin / "qxext"), "convert", "--to", style, args.input], env, args.runs)
+        script = best_time([sys.executable, "-c", SCRIPT, args.input, style, os.devnull], env, args.runs)
+        print(f"{style:7s} qxext {host:7.2f} s   python {script:7.2f} s   overhead {100 * (script / host - 1):6.1f} %")
+
+
+if __name__ == "__main__":
+    main()
