@@ -360,3 +360,37 @@ def test_bond_lines_are_read_past_labels_and_counts():
             "".join(f"{i + 1:4d}{i + 2:4d}{1 + i % 2:4d}\n" for i in range(12)) + "ENDHESS\n")
     native = parse_native(text)
     assert native.bonds == [(i, i + 1, 1 + i % 2) for i in range(12)]
+
+
+def test_script_code_between_structures_writes_to_the_real_standard_output():
+    # The plug-in is read ahead in batches with standard output diverted; the script's own
+    # writes, at the level of the file descriptor too, come between two structures.
+    path = DATA / "stray_words.cif"
+    done = run_python(f"import os, qxext\nfor path in [{str(WATER)!r}, {str(path)!r}]:\n"
+                      "    for s in qxext.read(path):\n        os.write(1, (s.name + '\\n').encode())\n"
+                      "        print('printed', s.index, flush=True)\n")
+    assert done.stdout == ("water\nprinted 1\nsecond water\nprinted 2\n"
+                           f"{read_all(path)[0].name}\nprinted 1\n")
+    assert "DEBUG:" in done.stderr
+
+
+@pytest.mark.parametrize("count", [255, 256, 257, 700])
+def test_files_longer_than_a_batch_give_every_structure_once(tmp_path, count):
+    path = tmp_path / "frames.xyz"
+    path.write_text("".join(f"1\nframe_{i}\nH {0.001 * i:.3f} 0 0\n" for i in range(count)))
+    structures = list(qxext.read(path))
+    assert [s.index for s in structures] == list(range(1, count + 1))
+    assert [s.name for s in structures] == [f"frame_{i}" for i in range(count)]
+    assert [s.positions[0][0] for s in structures] == pytest.approx([0.001 * i for i in range(count)])
+
+
+def test_a_reader_left_between_batches_can_be_closed_and_another_read(tmp_path):
+    path = tmp_path / "frames.xyz"
+    path.write_text("".join(f"1\nframe_{i}\nH 0 0 0\n" for i in range(600)))
+    first = qxext.read(path)
+    assert next(first).name == "frame_0"
+    # Another file read in full while the first has a batch pending.
+    assert [s.name for s in qxext.read(WATER)] == ["water", "second water"]
+    assert next(first).name == "frame_1"
+    first.close()
+    assert list(first) == []
