@@ -8,12 +8,14 @@ BUILD_BIN is the folder with qxext and the plug-in (e.g. build/release/bin); INP
 file from bench/interchange/make_sdf.py (100,000 records for the figures in the change log).
 For each output style the host runs `qxext convert --to STYLE INPUT` into /dev/null, and a
 script writes every structure's text from qxext.read() into /dev/null the same way (the SDF
-separators included); the best of --runs wall times is kept for each, and the overhead is the
-script's time over the host's. --package names the folder holding the qxext package to time
+separators included); the best of --runs wall and processor (user + system) times is kept for
+each, and the overhead is the script's time over the host's (the processor time is the steadier
+figure on a busy machine). --package names the folder holding the qxext package to time
 (default: this checkout's python/), so that an older version can be compared.
 """
 import argparse
 import os
+import resource
 import subprocess
 import sys
 import time
@@ -32,14 +34,19 @@ with open(sys.argv[3], "w", encoding="utf-8", errors="surrogateescape") as out:
 
 
 def best_time(cmd, env, runs):
-    best = None
+    """The best wall time and the best processor time (user + system) of runs."""
+    wall = cpu = None
     for _ in range(runs):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         with open(os.devnull, "wb") as null:
             subprocess.run(cmd, stdout=null, stderr=subprocess.DEVNULL, env=env, check=True)
         elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        used = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+        wall = elapsed if wall is None else min(wall, elapsed)
+        cpu = used if cpu is None else min(cpu, used)
+    return wall, cpu
 
 
 def main():
@@ -56,7 +63,9 @@ def main():
     for style in args.styles.split(","):
         host = best_time([str(args.bin / "qxext"), "convert", "--to", style, args.input], env, args.runs)
         script = best_time([sys.executable, "-c", SCRIPT, args.input, style, os.devnull], env, args.runs)
-        print(f"{style:7s} qxext {host:7.2f} s   python {script:7.2f} s   overhead {100 * (script / host - 1):6.1f} %")
+        print(f"{style:7s} wall: qxext {host[0]:6.2f} s  python {script[0]:6.2f} s  overhead "
+              f"{100 * (script[0] / host[0] - 1):5.1f} %   processor: qxext {host[1]:6.2f} s  python "
+              f"{script[1]:6.2f} s  overhead {100 * (script[1] / host[1] - 1):5.1f} %")
 
 
 if __name__ == "__main__":

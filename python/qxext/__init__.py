@@ -257,8 +257,13 @@ class _Reader:
     def _read_batch(self):
         """Calls GenericRead until a batch is complete or the file ends; the structures (and a
         _GIVE_UP mark) go to self._pending."""
-        read = self._plugin.read
         handle, buffer, size, name = self._handle, self._buffer, self._buffer_size, self._name
+        if isinstance(self._plugin, _library.Plugin):
+            read = self._plugin.read_unchecked
+            args = (ctypes.c_void_p(handle), buffer, ctypes.c_int(size), name, ctypes.c_int(_NAME_SIZE))
+        else:
+            read, args = self._plugin.read, (handle, buffer, size, name, _NAME_SIZE)
+        view = memoryview(buffer)
         pending = self._pending
         chunks = self._chunks
         batch_bytes = 0
@@ -266,14 +271,14 @@ class _Reader:
             while len(pending) < _BATCH_STRUCTURES and batch_bytes < _BATCH_BYTES:
                 if not self._in_structure:
                     self._structure += 1
-                n = read(handle, buffer, size, name, _NAME_SIZE)
+                n = read(*args)
                 if n > 0:
                     if n >= size:
                         raise RuntimeError(f"the plug-in returned a chunk of {n} bytes for a buffer of {size}")
                     self._in_structure = True
                     self._zeros = 0
                     self._failures = 0
-                    chunks.append(ctypes.string_at(buffer, n))
+                    chunks.append(view[:n].tobytes())
                     batch_bytes += n
                     continue
                 if n == 0:
