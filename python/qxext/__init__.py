@@ -83,16 +83,13 @@ class Structure(_StructureFields):
     A structure read as native text also offers its contents as data, parsed from the text on
     first use: atomic_numbers (numpy int array), positions (numpy array of shape (n, 3), in
     ångström), bonds (a list of (first, second, order), atoms counted from 0, order 1, 2 or 3,
-    5 aromatic), cell (the cell
-    vectors a, b, c as the rows of a 3x3 numpy array, or None), charge and multiplicity."""
+    5 aromatic), cell (the cell vectors a, b, c as the rows of a 3x3 numpy array, or None),
+    charge and multiplicity. style says which output style text is in."""
 
     style = "native"   # the output style of text; set per structure by read()
 
     def __new__(cls, name, text, index, error=None, style="native"):
-        self = super().__new__(cls, name, text, index, error)
-        if style != "native":
-            self.style = style
-        return self
+        return tuple.__new__(_STRUCTURE_CLASSES[style], (name, text, index, error))
 
     def __reduce__(self):
         return (Structure, (*self, self.style))
@@ -130,6 +127,14 @@ class Structure(_StructureFields):
     @property
     def multiplicity(self):
         return self._native.multiplicity
+
+
+# One class per output style, so that a structure needs no instance dictionary for its style
+# until its contents are asked for; each is a Structure and reads as one.
+_STRUCTURE_CLASSES = {"native": Structure}
+for _style in ("mol2", "sdf"):
+    _STRUCTURE_CLASSES[_style] = type("Structure", (Structure,), {"style": _style, "__module__": __name__,
+                                                                   "__qualname__": "Structure"})
 
 
 class ReadError(Exception):
@@ -264,6 +269,7 @@ class _Reader:
         else:
             read, args = self._plugin.read, (handle, buffer, size, name, _NAME_SIZE)
         view = memoryview(buffer)
+        new, structure_class = tuple.__new__, _STRUCTURE_CLASSES[self._style]
         pending = self._pending
         chunks = self._chunks
         batch_bytes = 0
@@ -285,9 +291,9 @@ class _Reader:
                     if self._in_structure:
                         self._in_structure = False
                         self._zeros = 1
-                        text = _decode(b"".join(chunks))
+                        text = (chunks[0] if len(chunks) == 1 else b"".join(chunks)).decode(*_ENCODING)
                         chunks.clear()
-                        pending.append(Structure(_decode(name.value), text, self._structure, None, self._style))
+                        pending.append(new(structure_class, (name.value.decode(*_ENCODING), text, self._structure, None)))
                         continue
                     self._structure -= 1  # no structure began
                     self._zeros += 1
