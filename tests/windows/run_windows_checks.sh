@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # All Windows checks without CTest: cross-builds into LINUX_BUILD_DIR/windows, then checks the
-# PE tables, DllMain under Wine, and the byte-for-byte comparison with the Linux qxext.
+# PE tables, DllMain under Wine, the byte-for-byte comparison with the Linux qxext, the version
+# resources and the release ZIP.
 # usage: run_windows_checks.sh LINUX_BUILD_DIR   (the Linux tree must be built)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
