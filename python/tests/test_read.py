@@ -216,6 +216,18 @@ def test_read_loop_follows_the_protocol(monkeypatch, answers, expected):
     assert plugin.closed
 
 
+def test_strict_reading_hands_out_the_structures_before_a_failure(monkeypatch):
+    # Read ahead in one batch, the structures before the failure still come first.
+    plugin = ScriptedPlugin(["a\n", 0, "b\n", 0, (" error", " Problem [3] bad row\n"), "d\n", 0, 0])
+    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+    structures = qxext.read("scripted.xyz", strict=True)
+    assert [next(structures).text, next(structures).text] == ["a\n", "b\n"]
+    with pytest.raises(qxext.ReadError) as raised:
+        next(structures)
+    assert (raised.value.index, raised.value.message) == (3, "Problem [3] bad row")
+    assert plugin.closed and plugin.answers == ["d\n", 0, 0]
+
+
 def test_closing_early_closes_the_handle(monkeypatch):
     plugin = ScriptedPlugin(["a\n", 0, "b\n", 0, 0])
     monkeypatch.setattr(_library, "plugin", lambda: plugin)
