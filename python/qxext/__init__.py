@@ -251,17 +251,16 @@ class _Reader:
         stem = base.rsplit(".", 1)[0] if "." in base[1:] else base
         self._name.value = os.fsencode(stem)[:_NAME_SIZE - 1]
         # The read loop's state between batches.
-        self._structure = 0        # structures begun
-        self._in_structure = False
-        self._zeros = 0            # zeros in a row outside a structure
-        self._failures = 0         # failures in a row
+        # The read loop's state between batches: structures begun, inside a structure, zeros in a
+        # row outside a structure, failures in a row.
+        self._state = (0, False, 0, 0)
         self._chunks = []
         self._finished = False     # the plug-in has said the file is at its end
         self._pending = collections.deque()
 
     def _read_batch(self):
         """Calls GenericRead until a batch is complete or the file ends; the structures (and a
-        _GIVE_UP mark) go to self._pending."""
+        _GIVE_UP mark) go to self._pending, which is empty when it is called."""
         handle, buffer, size, name = self._handle, self._buffer, self._buffer_size, self._name
         if isinstance(self._plugin, _library.Plugin):
             read = self._plugin.read_unchecked
@@ -269,54 +268,58 @@ class _Reader:
         else:
             read, args = self._plugin.read, (handle, buffer, size, name, _NAME_SIZE)
         view = memoryview(buffer)
-        new, structure_class = tuple.__new__, _STRUCTURE_CLASSES[self._style]
-        pending = self._pending
-        chunks = self._chunks
-        batch_bytes = 0
-        with _library.call_lock, _library.diverted_stdout():
-            while len(pending) < _BATCH_STRUCTURES and batch_bytes < _BATCH_BYTES:
-                if not self._in_structure:
-                    self._structure += 1
-                n = read(*args)
-                if n > 0:
-                    if n >= size:
-                        raise RuntimeError(f"the plug-in returned a chunk of {n} bytes for a buffer of {size}")
-                    self._in_structure = True
-                    self._zeros = 0
-                    self._failures = 0
-                    chunks.append(view[:n].tobytes())
-                    batch_bytes += n
-                    continue
-                if n == 0:
-                    if self._in_structure:
-                        self._in_structure = False
-                        self._zeros = 1
-                        text = (chunks[0] if len(chunks) == 1 else b"".join(chunks)).decode(*_ENCODING)
-                        chunks.clear()
-                        pending.append(new(structure_class, (name.value.decode(*_ENCODING), text, self._structure, None)))
+        new, structure_class, encoding = tuple.__new__, _STRUCTURE_CLASSES[self._style], _ENCODING
+        append, chunks = self._pending.append, self._chunks
+        # The loop's state in locals, put back however the batch ends.
+        structure, in_structure, zeros, failures = self._state
+        count = batch_bytes = 0
+        try:
+            with _library.call_lock, _library.diverted_stdout():
+                while count < _BATCH_STRUCTURES and batch_bytes < _BATCH_BYTES:
+                    if not in_structure:
+                        structure += 1
+                    n = read(*args)
+                    if n > 0:
+                        if n >= size:
+                            raise RuntimeError(f"the plug-in returned a chunk of {n} bytes for a buffer of {size}")
+                        in_structure = True
+                        zeros = failures = 0
+                        chunks.append(view[:n].tobytes())
+                        batch_bytes += n
                         continue
-                    self._structure -= 1  # no structure began
-                    self._zeros += 1
-                    # A structure completed by a call without text answers a second 0 before the
-                    # next one begins; three in a row only come from the end of the file.
-                    if self._zeros >= 3 or self._structure == 0:
+                    if n == 0:
+                        if in_structure:
+                            in_structure = False
+                            zeros = 1
+                            text = (chunks[0] if len(chunks) == 1 else b"".join(chunks)).decode(*encoding)
+                            chunks.clear()
+                            append(new(structure_class, (name.value.decode(*encoding), text, structure, None)))
+                            count += 1
+                            continue
+                        structure -= 1  # no structure began
+                        zeros += 1
+                        # A structure completed by a call without text answers a second 0 before
+                        # the next one begins; three in a row only come from the end of the file.
+                        if zeros >= 3 or structure == 0:
+                            self._finished = True
+                            return
+                        continue
+                    # -1: the message is in the output buffer; text already received is incomplete.
+                    message = _message(buffer, size)
+                    chunks.clear()
+                    in_structure = False
+                    zeros = 0
+                    failures += 1
+                    append(Structure(_decode(name.value), "", structure, message, self._style))
+                    if self._strict:
                         self._finished = True
                         return
-                    continue
-                # -1: the message is in the output buffer; text already received is incomplete.
-                message = _message(buffer, size)
-                chunks.clear()
-                self._in_structure = False
-                self._zeros = 0
-                self._failures += 1
-                pending.append(Structure(_decode(name.value), "", self._structure, message, self._style))
-                if self._strict:
-                    self._finished = True
-                    return
-                if self._failures >= _FAILURES_BEFORE_GIVING_UP:
-                    pending.append(_GIVE_UP)
-                    self._finished = True
-                    return
+                    if failures >= _FAILURES_BEFORE_GIVING_UP:
+                        append(_GIVE_UP)
+                        self._finished = True
+                        return
+        finally:
+            self._state = (structure, in_structure, zeros, failures)
 
     def __iter__(self):
         return self
@@ -331,7 +334,7 @@ class _Reader:
                 raise StopIteration
             item = self._pending.popleft()
             if item is _GIVE_UP:
-                warnings.warn(f"{os.fspath(self._path)}: giving up after {self._failures} failures in a row",
+                warnings.warn(f"{os.fspath(self._path)}: giving up after {self._state[3]} failures in a row",
                               ReadWarning, stacklevel=2)
                 raise StopIteration
             if item.error is not None and self._strict:
