@@ -7,12 +7,13 @@
 BUILD_BIN is the folder with qxext and the plug-in (e.g. build/release/bin); INPUT.sdf a large
 file from bench/interchange/make_sdf.py (100,000 records:
 `/usr/bin/python3 bench/interchange/make_sdf.py big.sdf`). For each output style the host runs
-`qxext convert --to STYLE INPUT` into /dev/null, and a script writes every structure's text
-from qxext.read() into /dev/null the same way (the SDF separators included), and once more without writing (read only). They take
-turns --runs times, the best wall and processor (user + system) times of each are kept, and
-the overhead is the script's time over the host's; the processor time is the steadier figure
-on a busy machine. --package names the folder holding the qxext package to time (default:
-this checkout's python/), so that an older version can be compared.
+`qxext convert --to STYLE INPUT` into /dev/null; a script writes every structure's text from
+qxext.read() into /dev/null the same way (the SDF separators included), and another only reads
+(what reading alone costs). They take turns --runs times, the best wall and processor (user +
+system) times of each are kept, and the overhead is the script's time over the host's; the
+processor time is the steadier figure on a busy machine. --package names the folder holding
+the qxext package to time (default: this checkout's python/), so that an older version can be
+compared.
 """
 import argparse
 import os
