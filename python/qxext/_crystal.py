@@ -25,17 +25,17 @@ def _number(text):
 def parse_operator(text):
     """(R, t) of a symmetry operator such as "-x+1/2, y+1/2, -z+1/2" or "x-y,x,z+1/6": the
     fractional coordinates f go to R @ f + t."""
-    parts = text.replace(" ", "").strip("'\"").split(",")
-    if len(parts) != 3:
+    components = text.replace(" ", "").strip("'\"").split(",")
+    if len(components) != 3:
         raise ValueError(f"not a symmetry operator: {text!r}")
     rotation = np.zeros((3, 3))
     translation = np.zeros(3)
-    for row, part in enumerate(parts):
-        if not part:
+    for row, component in enumerate(components):
+        if not component:
             raise ValueError(f"not a symmetry operator: {text!r}")
         position = 0
-        while position < len(part):
-            match = _TERM.match(part, position)
+        while position < len(component):
+            match = _TERM.match(component, position)
             sign, number, axis = match.groups() if match else (None, None, None)
             if not match or match.end() == position or (number is None and axis is None):
                 raise ValueError(f"not a symmetry operator: {text!r}")
