@@ -1,5 +1,12 @@
 """Installs the package with the plug-in library built in this checkout (or the one QXEXT_LIBRARY
-names) copied next to its modules, where qxext looks for it first."""
+names) copied next to its modules, where qxext looks for it first, and QxMin, the bond-order
+module from the plug-in's folder, beside it: the plug-in loads QxMin from its own folder, and
+without it MM3/MM4 files come without multiple bonds.
+
+    pip install ./python                                       (from a checkout with the library built)
+    pip wheel --no-build-isolation --no-deps ./python           (a wheel, offline)
+
+QXEXT_WITHOUT_QXMIN=1 installs the plug-in alone when no QxMin was built."""
 
 import os
 import shutil
@@ -32,13 +39,26 @@ def find_library():
              "or set QXEXT_LIBRARY to its full path")
 
 
+def find_companion(library):
+    companion = library.parent / _library.companion_file_name()
+    if companion.is_file():
+        return companion
+    if os.environ.get("QXEXT_WITHOUT_QXMIN"):
+        return None
+    sys.exit(f"no {companion.name} beside {library}: build it with the plug-in (it gives MM3/MM4 files "
+             "their multiple bonds), or set QXEXT_WITHOUT_QXMIN=1 to install the plug-in alone")
+
+
 class BuildWithLibrary(build_py):
     def run(self):
         super().run()
         library = find_library()
-        target = Path(self.build_lib) / "qxext" / _library.library_file_name()
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(library, target)
+        folder = Path(self.build_lib) / "qxext"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(library, folder / _library.library_file_name())
+        companion = find_companion(library)
+        if companion is not None:
+            shutil.copyfile(companion, folder / companion.name)
 
 
 class BinaryDistribution(Distribution):

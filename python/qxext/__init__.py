@@ -10,10 +10,13 @@ host program does: open a file, call GenericRead until the file is exhausted, cl
 structure's text is what the plug-in wrote into the output buffer, chunk after chunk.
 
 The plug-in prints a few diagnostics on standard output (C level); they never reach the returned
-text, and while a plug-in call runs they are sent to standard error, so a script's own standard
-output stays clean (a thread that writes to file descriptor 1 during such a call writes to
-standard error too; on Windows the plug-in's own C runtime may keep its standard output). The
-plug-in's other diagnostics go to standard error as they always do.
+text, and while the plug-in runs they are sent to standard error, so a script's own standard
+output stays clean. A reader calls the plug-in in batches (a few hundred structures read ahead
+into memory per batch) with standard output diverted for the batch only: the script's own code
+between two structures always writes to its real standard output (a thread that writes to file
+descriptor 1 while a batch is read writes to standard error too; on Windows the plug-in's own C
+runtime may keep its standard output). The plug-in's other diagnostics go to standard error as
+they always do.
 
 The plug-in is not reentrant: calls into it are serialised with a lock, and its Q-Chem input and
 concatenated-file readers keep state between calls, so read one such file at a time.
@@ -22,6 +25,8 @@ Text is decoded as UTF-8 with errors="surrogateescape": text.encode("utf-8", "su
 gives back the plug-in's bytes exactly, whatever the file's encoding.
 """
 
+import collections
+import functools
 import os
 import warnings
 from pathlib import Path
@@ -56,14 +61,81 @@ class Format(NamedTuple):
     description: str
 
 
-class Structure(NamedTuple):
-    """One structure of a file: its name, its text in the chosen output style, its number in the
-    file (counted from 1, as the plug-in counts structures) and, for a structure that failed,
-    the plug-in's message in error (text is then empty)."""
+def _frozen(values, dtype):
+    """A read-only numpy array: the cached one is handed out each time."""
+    import numpy
+    array = numpy.array(values, dtype=dtype)
+    array.flags.writeable = False
+    return array
+
+
+class _StructureFields(NamedTuple):
     name: str
     text: str
     index: int
     error: Optional[str] = None
+
+
+class Structure(_StructureFields):
+    """One structure of a file: its name, its text in the chosen output style, its number in the
+    file (counted from 1, as the plug-in counts structures) and, for a structure that failed,
+    the plug-in's message in error (text is then empty).
+
+    A structure read as native text also offers its contents as data, parsed from the text on
+    first use: atomic_numbers (numpy int array), positions (numpy array of shape (n, 3), in
+    ångström), bonds (a list of (first, second, order), atoms counted from 0, order 1, 2 or 3,
+    5 aromatic), cell (the cell vectors a, b, c as the rows of a 3x3 numpy array, or None),
+    charge and multiplicity. style says which output style text is in."""
+
+    style = "native"   # the output style of text; set per structure by read()
+
+    def __new__(cls, name, text, index, error=None, style="native"):
+        return tuple.__new__(_STRUCTURE_CLASSES[style], (name, text, index, error))
+
+    def __reduce__(self):
+        return (Structure, (*self, self.style))
+
+    @functools.cached_property
+    def _native(self):
+        if self.error is not None:
+            raise ValueError(f"structure {self.index} failed ({self.error}): it has no contents")
+        if self.style != "native":
+            raise ValueError(f"the contents are parsed from the native text; this structure was "
+                             f"read as {self.style} (read with to=\"native\")")
+        return parse_native(self.text)
+
+    @functools.cached_property
+    def atomic_numbers(self):
+        return _frozen(self._native.numbers, int)
+
+    @functools.cached_property
+    def positions(self):
+        return _frozen(self._native.positions, float).reshape(-1, 3)
+
+    @property
+    def bonds(self):
+        return list(self._native.bonds)
+
+    @functools.cached_property
+    def cell(self):
+        cell = self._native.cell
+        return None if cell is None else _frozen(cell.vectors, float)
+
+    @property
+    def charge(self):
+        return self._native.charge
+
+    @property
+    def multiplicity(self):
+        return self._native.multiplicity
+
+
+# One class per output style, so that a structure needs no instance dictionary for its style
+# until its contents are asked for; each is a Structure and reads as one.
+_STRUCTURE_CLASSES = {"native": Structure}
+for _style in ("mol2", "sdf"):
+    _STRUCTURE_CLASSES[_style] = type("Structure", (Structure,), {"style": _style, "__module__": __name__,
+                                                                   "__qualname__": "Structure"})
 
 
 class ReadError(Exception):
@@ -142,13 +214,26 @@ def _message(buffer, size):
     return text.rstrip("\r\n")
 
 
+# Read ahead per switch of standard output: up to this many structures, or this many bytes of
+# text, whichever comes first (a structure is never cut).
+_BATCH_STRUCTURES = 256
+_BATCH_BYTES = 1 << 22
+_GIVE_UP = object()   # in a batch: the reader keeps failing; warn and stop
+
+
 class _Reader:
-    """The iterator read() returns; it owns the plug-in handle until it is exhausted or closed."""
+    """The iterator read() returns; it owns the plug-in handle until it is exhausted or closed.
+
+    The plug-in is called in batches: one batch runs GenericRead under the lock with standard
+    output diverted until it has a few hundred structures (or a few megabytes of text), then
+    puts standard output back and hands them out one by one, so the script's own code between
+    two structures always writes to its real standard output."""
 
     def __init__(self, path, style, option, format_type, buffer_size, strict):
         self._plugin = _library.plugin()
         self._path = path
         self._strict = strict
+        self._style = {v: k for k, v in OUTPUT_STYLES.items()}[style]
         mode = style * 1000 + option * 100 + format_type
         self._handle = _library.call(self._plugin.open2, os.fsencode(path), mode)
         if not self._handle:
@@ -159,64 +244,83 @@ class _Reader:
                                  "(see qxext.formats(), or pass format=)")
             raise OSError(f"{os.fspath(path)}: the plug-in cannot open the file")
         self._buffer_size = buffer_size
-        self._generator = self._structures()
-
-    def _structures(self):
-        p = self._plugin
-        buffer = ctypes.create_string_buffer(self._buffer_size)
-        name = ctypes.create_string_buffer(_NAME_SIZE)
+        self._buffer = ctypes.create_string_buffer(buffer_size)
+        self._name = ctypes.create_string_buffer(_NAME_SIZE)
         # The name buffer starts with the file's base name, as the host gives it (the archive
         # reader keeps it for its first structure).
-        base = Path(os.fsdecode(self._path)).name
+        base = Path(os.fsdecode(path)).name
         stem = base.rsplit(".", 1)[0] if "." in base[1:] else base
-        name.value = os.fsencode(stem)[:_NAME_SIZE - 1]
+        self._name.value = os.fsencode(stem)[:_NAME_SIZE - 1]
+        # The read loop's state between batches.
+        # The read loop's state between batches: structures begun, inside a structure, zeros in a
+        # row outside a structure, failures in a row.
+        self._state = (0, False, 0, 0)
+        self._chunks = []
+        self._finished = False     # the plug-in has said the file is at its end
+        self._pending = collections.deque()
 
-        structure = 0        # structures begun
-        in_structure = False
-        zeros = 0            # zeros in a row outside a structure
-        failures = 0         # failures in a row
-        chunks = []
-        while True:
-            if not in_structure:
-                structure += 1
-            n = _library.call(p.read, self._handle, buffer, self._buffer_size, name, _NAME_SIZE)
-            if n > 0:
-                if n >= self._buffer_size:
-                    raise RuntimeError(f"the plug-in returned a chunk of {n} bytes for a buffer of "
-                                       f"{self._buffer_size}")
-                in_structure = True
-                zeros = 0
-                failures = 0
-                chunks.append(ctypes.string_at(buffer, n))
-                continue
-            if n == 0:
-                if in_structure:
+    def _read_batch(self):
+        """Calls GenericRead until a batch is complete or the file ends; the structures (and a
+        _GIVE_UP mark) go to self._pending, which is empty when it is called."""
+        handle, buffer, size, name = self._handle, self._buffer, self._buffer_size, self._name
+        if isinstance(self._plugin, _library.Plugin):
+            read = self._plugin.read_unchecked
+            args = (ctypes.c_void_p(handle), buffer, ctypes.c_int(size), name, ctypes.c_int(_NAME_SIZE))
+        else:
+            read, args = self._plugin.read, (handle, buffer, size, name, _NAME_SIZE)
+        view = memoryview(buffer)
+        new, structure_class, encoding = tuple.__new__, _STRUCTURE_CLASSES[self._style], _ENCODING
+        append, chunks = self._pending.append, self._chunks
+        # The loop's state in locals, put back however the batch ends.
+        structure, in_structure, zeros, failures = self._state
+        count = batch_bytes = 0
+        try:
+            with _library.call_lock, _library.diverted_stdout():
+                while count < _BATCH_STRUCTURES and batch_bytes < _BATCH_BYTES:
+                    if not in_structure:
+                        structure += 1
+                    n = read(*args)
+                    if n > 0:
+                        if n >= size:
+                            raise RuntimeError(f"the plug-in returned a chunk of {n} bytes for a buffer of {size}")
+                        in_structure = True
+                        zeros = failures = 0
+                        chunks.append(view[:n].tobytes())
+                        batch_bytes += n
+                        continue
+                    if n == 0:
+                        if in_structure:
+                            in_structure = False
+                            zeros = 1
+                            text = (chunks[0] if len(chunks) == 1 else b"".join(chunks)).decode(*encoding)
+                            chunks.clear()
+                            append(new(structure_class, (name.value.decode(*encoding), text, structure, None)))
+                            count += 1
+                            continue
+                        structure -= 1  # no structure began
+                        zeros += 1
+                        # A structure completed by a call without text answers a second 0 before
+                        # the next one begins; three in a row only come from the end of the file.
+                        if zeros >= 3 or structure == 0:
+                            self._finished = True
+                            return
+                        continue
+                    # -1: the message is in the output buffer; text already received is incomplete.
+                    message = _message(buffer, size)
+                    chunks.clear()
                     in_structure = False
-                    zeros = 1
-                    text = _decode(b"".join(chunks))
-                    chunks = []
-                    yield Structure(_decode(name.value), text, structure)
-                    continue
-                structure -= 1  # no structure began
-                zeros += 1
-                # A structure completed by a call without text answers a second 0 before the
-                # next one begins; three in a row only come from the end of the file.
-                if zeros >= 3 or structure == 0:
-                    return
-                continue
-            # -1: the message is in the output buffer; text already received is incomplete.
-            message = _message(buffer, self._buffer_size)
-            chunks = []
-            in_structure = False
-            zeros = 0
-            failures += 1
-            if self._strict:
-                raise ReadError(self._path, structure, message)
-            yield Structure(_decode(name.value), "", structure, message)
-            if failures >= _FAILURES_BEFORE_GIVING_UP:
-                warnings.warn(f"{os.fspath(self._path)}: giving up after {failures} failures in a row",
-                              ReadWarning, stacklevel=3)
-                return
+                    zeros = 0
+                    failures += 1
+                    append(Structure(_decode(name.value), "", structure, message, self._style))
+                    if self._strict:
+                        self._finished = True
+                        return
+                    if failures >= _FAILURES_BEFORE_GIVING_UP:
+                        append(_GIVE_UP)
+                        self._finished = True
+                        return
+        finally:
+            self._state = (structure, in_structure, zeros, failures)
 
     def __iter__(self):
         return self
@@ -225,7 +329,18 @@ class _Reader:
         if self._handle is None:
             raise StopIteration
         try:
-            return next(self._generator)
+            if not self._pending and not self._finished:
+                self._read_batch()
+            if not self._pending:
+                raise StopIteration
+            item = self._pending.popleft()
+            if item is _GIVE_UP:
+                warnings.warn(f"{os.fspath(self._path)}: giving up after {self._state[3]} failures in a row",
+                              ReadWarning, stacklevel=2)
+                raise StopIteration
+            if item.error is not None and self._strict:
+                raise ReadError(self._path, item.index, item.error)
+            return item
         except BaseException:
             self.close()
             raise
@@ -234,7 +349,7 @@ class _Reader:
         """Closes the file; further iteration yields nothing."""
         handle, self._handle = getattr(self, "_handle", None), None
         if handle:
-            self._generator.close()
+            self._pending.clear()
             _library.call(self._plugin.close, handle)
 
     def __enter__(self):
@@ -285,13 +400,66 @@ def _require(module, purpose):
                           f"imported here ({error}); install it (Debian: python3-{module.split('.')[0]})") from error
 
 
+def _data_items(text):
+    """The SD data items after "M  END": {name: value}, a value's lines joined by newlines."""
+    lines = text.split("\n")
+    try:
+        i = lines.index("M  END") + 1
+    except ValueError:
+        return {}
+    items = {}
+    while i < len(lines):
+        line = lines[i].rstrip("\r")
+        i += 1
+        if not line.startswith(">"):
+            continue
+        start, end = line.find("<"), line.rfind(">")
+        if start < 0 or end <= start:
+            continue
+        name = line[start + 1:end]
+        value = []
+        while i < len(lines) and lines[i].rstrip("\r") != "":
+            value.append(lines[i].rstrip("\r"))
+            i += 1
+        # The plug-in writes a blank before each value (" 1.500000").
+        if value and value[0].startswith(" "):
+            value[0] = value[0][1:]
+        items[name] = "\n".join(value)
+    return items
+
+
+def _molecule(Chem, text, sanitize, removeHs):
+    """An RDKit molecule of exactly the atoms of an SDF record: no atom gets hydrogens that the
+    record does not list (a format without bonds gives lone atoms, never CH4 for a carbon)."""
+    mol = Chem.MolFromMolBlock(text, sanitize=False, removeHs=False)
+    if mol is None:
+        return None
+    for atom in mol.GetAtoms():
+        atom.SetNoImplicit(True)
+        atom.SetNumExplicitHs(0)
+    try:
+        if sanitize:
+            Chem.SanitizeMol(mol)
+        if removeHs:
+            mol = Chem.RemoveHs(mol, sanitize=sanitize)
+    except Exception:  # RDKit's sanitisation errors have no common base besides this
+        return None
+    for key, value in _data_items(text).items():
+        mol.SetProp(key, value)
+    return mol
+
+
 def to_rdkit(path, sanitize=True, removeHs=True, **kw):
     """The structures of a file as RDKit molecules, read through the plug-in's SDF text.
 
-    sanitize and removeHs are passed on to RDKit's mol-block parser; the other keywords are
-    those of read() (format, option, buffer_size, strict). A structure that fails in the
-    plug-in or in RDKit gives None in its place (as RDKit's own suppliers do), unless strict
-    is true: then a plug-in failure raises ReadError and an RDKit failure ValueError.
+    Each molecule has exactly the atoms of the structure: hydrogens are the ones the file lists
+    (RDKit adds none, so water from an xyz file stays H2O; removeHs folds listed ones into their
+    neighbours' counts), formal charges and isotopes come with the record, and its SD data items
+    become the molecule's properties (the title is _Name). sanitize and removeHs are those of
+    RDKit's mol-block parser; the other keywords are those of read() (format, option,
+    buffer_size, strict). A structure that fails in the plug-in or in RDKit gives None in its
+    place (as RDKit's own suppliers do), unless strict is true: then a plug-in failure raises
+    ReadError and an RDKit failure ValueError.
     """
     Chem = _require("rdkit.Chem", "to_rdkit")
     if "to" in kw:
@@ -303,7 +471,7 @@ def to_rdkit(path, sanitize=True, removeHs=True, **kw):
             if s.error is not None:
                 molecules.append(None)
                 continue
-            mol = Chem.MolFromMolBlock(s.text, sanitize=sanitize, removeHs=removeHs)
+            mol = _molecule(Chem, s.text, sanitize, removeHs)
             if mol is None and strict:
                 raise ValueError(f"{os.fspath(path)}: structure {s.index}: RDKit cannot read the SDF text")
             molecules.append(mol)
@@ -313,32 +481,39 @@ def to_rdkit(path, sanitize=True, removeHs=True, **kw):
 def to_ase(path, **kw):
     """The structures of a file as ase.Atoms, read through the plug-in's native text.
 
-    Elements and positions (ångström) come from the atom lines; a UNITCELL block gives the cell
-    vectors (a, b, c) and periodic boundaries. info holds name, charge and multiplicity, and with
-    a cell its origin, space group and symmetry operators when present. The keywords are those
-    of read() (format, option, buffer_size, strict); a structure that fails gives None in its
-    place unless strict is true.
+    Elements and positions (ångström) come from the atom lines. A crystal (a UNITCELL block)
+    gives the whole unit cell, as ase.io.read does: the cell vectors (a, b, c), periodic
+    boundaries, and every atom of the asymmetric unit carried by each symmetry operator of the
+    block, an image that lands within 1e-4 (fractional) of an atom already placed, modulo a
+    lattice translation, being the same atom; the images are wrapped into the cell, the atoms of
+    the file stay where it puts them. info holds name, charge and multiplicity, and for a
+    crystal its origin, space group and symmetry operators when present. The keywords are those of read() (format, option, buffer_size,
+    strict); a structure that fails gives None in its place unless strict is true.
     """
     ase = _require("ase", "to_ase")
     if "to" in kw:
         raise TypeError("to_ase always reads the native text; 'to' cannot be given")
+    from ._crystal import fill_cell
     result = []
     with read(path, to="native", **kw) as structures:
         for s in structures:
             if s.error is not None:
                 result.append(None)
                 continue
-            native = parse_native(s.text)
+            native = s._native
             info = {"name": s.name, "charge": native.charge, "multiplicity": native.multiplicity}
-            atoms = ase.Atoms(numbers=native.numbers, positions=native.positions)
-            if native.cell is not None:
-                atoms.set_cell(native.cell.vectors)
-                atoms.set_pbc(True)
-                info["cell_origin"] = native.cell.origin
-                if native.cell.space_group is not None:
-                    info["spacegroup"] = native.cell.space_group
-                if native.cell.symmetry_operators:
-                    info["symmetry_operators"] = native.cell.symmetry_operators
+            if native.cell is None:
+                atoms = ase.Atoms(numbers=native.numbers, positions=native.positions)
+            else:
+                cell = native.cell
+                numbers, positions = fill_cell(native.numbers, native.positions, cell.origin, cell.vectors,
+                                               cell.symmetry_operators)
+                atoms = ase.Atoms(numbers=numbers, positions=positions, cell=cell.vectors, pbc=True)
+                info["cell_origin"] = cell.origin
+                if cell.space_group is not None:
+                    info["spacegroup"] = cell.space_group
+                if cell.symmetry_operators:
+                    info["symmetry_operators"] = cell.symmetry_operators
             atoms.info.update(info)
             result.append(atoms)
     return result

@@ -30,6 +30,15 @@ def library_file_name():
     return "libQxExt.so"
 
 
+def companion_file_name():
+    """The file name of QxMin, the bond-order module the plug-in loads from its own folder."""
+    if sys.platform == "win32":
+        return "QxMin.dll"
+    if sys.platform == "darwin":
+        return "libQxMin.dylib"
+    return "libQxMin.so"
+
+
 def build_folder_candidates(build=_CHECKOUT_DIR / "build"):
     """Libraries in a checkout's build folders (build/bin, build/*/bin), newest first."""
     name = library_file_name()
@@ -75,6 +84,10 @@ class Plugin:
         self.read = d.GenericRead
         self.read.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
         self.read.restype = ctypes.c_int
+        # The same export without argument conversion, for the read loop, which passes ctypes
+        # objects made once per file: a call costs a third less.
+        self.read_unchecked = d._FuncPtr(("GenericRead", d))
+        self.read_unchecked.restype = ctypes.c_int
         self.close = d.GenericClose
         self.close.argtypes = [ctypes.c_void_p]
         self.close.restype = None
@@ -158,7 +171,8 @@ def _flush_c_streams():
 
 
 class diverted_stdout:
-    """While a plug-in call runs, file descriptor 1 points at standard error.
+    """While the plug-in runs (one call, or a reader's batch of calls), file descriptor 1
+    points at standard error.
 
     The plug-in prints a few diagnostics with C stdio on standard output (the CIF reader's
     "DEBUG:" lines, two checkpoint warnings). The text Python returns comes only from the

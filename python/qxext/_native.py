@@ -1,5 +1,5 @@
-"""What to_ase needs from the host's native input text: the charge line, the atom lines before
-ENDCART and the UNITCELL block."""
+"""What the host's native input text holds: the charge line, the atom lines before ENDCART, the
+bonds of the HESSIAN block and the UNITCELL block."""
 
 from typing import List, NamedTuple, Optional, Tuple
 
@@ -19,6 +19,7 @@ class NativeStructure(NamedTuple):
     numbers: List[int]
     positions: List[Vector]
     cell: Optional[NativeCell]
+    bonds: List[Tuple[int, int, int]] = []   # (first, second, order), atoms counted from 0
 
 
 def _atom_line(line):
@@ -57,6 +58,8 @@ def parse_native(text):
         raise ValueError(f"no charge line before the atoms: {lines[first - 1]!r}")
     charge, multiplicity = int(charge_fields[0]), int(charge_fields[1])
 
+    bonds = _bonds(lines, end, len(atoms))
+
     # Notes and labels never hold a bare UNITCELL line: note lines begin with a blank and labels
     # are quoted.
     cell = None
@@ -74,9 +77,35 @@ def parse_native(text):
             raise ValueError("the UNITCELL block is shorter than its four vectors and three extents")
         origin = _vector(block[0])
         vectors = [_vector(line) for line in block[1:4]]
-        texts = [line for line in block[7:] if line.strip()]
-        # " %s" with the space group, then the symmetry operators one per line.
-        space_group = texts[0].strip() if texts else None
-        operators = [line.strip() for line in texts[1:]]
+        # " %s" with the space group (empty when no setting fits the cell), then the symmetry
+        # operators one per line.
+        space_group = block[7].strip() if len(block) > 7 else None
+        operators = [line.strip() for line in block[8:] if line.strip()]
         cell = NativeCell(origin, vectors, space_group, operators)
-    return NativeStructure(charge, multiplicity, [a[0] for a in atoms], [a[1] for a in atoms], cell)
+    return NativeStructure(charge, multiplicity, [a[0] for a in atoms], [a[1] for a in atoms], cell, bonds)
+
+
+def _bonds(lines, end, atom_count):
+    """The bond lines of the HESSIAN block: after minus each atom's bond count (12 to a line)
+    come lines "first second order", atoms counted from 1."""
+    # The block follows the FROZEN block and the labels, when there are labels.
+    start = end + 1
+    if lines[start:start + 2] == ["FROZEN", "ENDFROZEN"]:
+        start += 2
+    if start < len(lines) and lines[start] == "ATOMLABELS":
+        start += atom_count + 2
+    if start >= len(lines) or lines[start] != "HESSIAN":
+        return []
+    first = start + 1 + (atom_count + 11) // 12
+    bonds = []
+    for line in lines[first:]:
+        if line == "ENDHESS":
+            return bonds
+        fields = line.split()
+        if len(fields) != 3:
+            raise ValueError(f"not a bond line: {line!r}")
+        i, j, order = (int(v) for v in fields)
+        if not (1 <= i <= atom_count and 1 <= j <= atom_count):
+            raise ValueError(f"a bond names an atom beyond the {atom_count} atoms: {line!r}")
+        bonds.append((i - 1, j - 1, order))
+    raise ValueError("the HESSIAN block has no ENDHESS line")

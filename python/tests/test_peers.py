@@ -6,7 +6,7 @@ import pytest
 
 import qxext
 from qxext._native import parse_native
-from support import flat, DATA, WATER, skip_if_not_built, xyz_atoms
+from support import flat, CHECKOUT, DATA, WATER, skip_if_not_built, xyz_atoms
 
 
 def strictly(function, *args, **kw):
@@ -54,6 +54,60 @@ def test_rdkit_molecules_keep_bonds_of_an_sdf_file(tmp_path):
     assert [m.GetNumAtoms() for m in unsanitized] == [m.GetNumAtoms() for m in originals]
 
 
+@pytest.mark.parametrize("path, formulas", [
+    (WATER, ["H2O", "H2O"]),
+    (CHECKOUT / "tests" / "data" / "zmt" / "water.zmt", ["H2O"]),
+])
+@pytest.mark.parametrize("sanitize, removeHs", [(True, True), (True, False), (False, False)])
+def test_rdkit_adds_no_hydrogens_to_atoms_without_bonds(path, formulas, sanitize, removeHs):
+    Chem = pytest.importorskip("rdkit.Chem")
+    from rdkit.Chem.rdMolDescriptors import CalcMolFormula
+    molecules = strictly(qxext.to_rdkit, path, sanitize=sanitize, removeHs=removeHs)
+    for mol in molecules:
+        mol.UpdatePropertyCache(strict=False)
+    assert [CalcMolFormula(m) for m in molecules] == formulas
+    assert [m.GetNumAtoms() for m in molecules] == [3] * len(formulas)
+
+
+def sdf_of(tmp_path, smiles, setup):
+    Chem = pytest.importorskip("rdkit.Chem")
+    from rdkit.Chem import AllChem
+    mol = Chem.AddHs(Chem.MolFromSmiles(smiles))
+    AllChem.EmbedMolecule(mol, randomSeed=11)
+    setup(mol)
+    path = tmp_path / "record.sdf"
+    writer = Chem.SDWriter(str(path))
+    writer.write(mol)
+    writer.close()
+    return path, mol
+
+
+def test_a_charged_sdf_record_keeps_its_charges_through_to_rdkit(tmp_path):
+    # Glycine as a zwitterion: the charges must survive, or N with four bonds fails sanitising.
+    path, original = sdf_of(tmp_path, "[NH3+]CC(=O)[O-]", lambda mol: None)
+    [mol] = strictly(qxext.to_rdkit, path, removeHs=False)
+    assert mol is not None
+    assert [a.GetFormalCharge() for a in mol.GetAtoms()] == [a.GetFormalCharge() for a in original.GetAtoms()]
+
+
+def test_an_isotope_of_an_sdf_record_comes_through_to_rdkit(tmp_path):
+    path, original = sdf_of(tmp_path, "CC(=O)O", lambda mol: mol.GetAtomWithIdx(1).SetIsotope(13))
+    [mol] = strictly(qxext.to_rdkit, path, removeHs=False)
+    assert [a.GetIsotope() for a in mol.GetAtoms()] == [a.GetIsotope() for a in original.GetAtoms()]
+
+
+def test_sd_data_items_become_molecule_properties(tmp_path):
+    pytest.importorskip("rdkit")
+    path, _ = sdf_of(tmp_path, "CCO", lambda mol: (mol.SetProp("_Name", "ethanol"), mol.SetProp("source", "rdkit")))
+    [mol] = strictly(qxext.to_rdkit, path)
+    assert (mol.GetProp("_Name"), mol.GetProp("source")) == ("ethanol", "rdkit")
+    # An MM3 file's heat of formation and its options travel as data items of the SDF text.
+    first, second = strictly(qxext.to_rdkit, CHECKOUT / "tests" / "data" / "mm3" / "two_jobs.mm3")
+    assert {k: first.GetProp(k) for k in ("MM4_POPI", "EXPT_HOF")} == {"MM4_POPI": "1.500000",
+                                                                      "EXPT_HOF": "-25.950000"}
+    assert not second.HasProp("EXPT_HOF")
+
+
 def test_ase_atoms_without_a_cell():
     pytest.importorskip("ase")
     frames = qxext.to_ase(WATER, strict=True)
@@ -78,6 +132,77 @@ def test_ase_atoms_with_the_cell_of_a_cif_file():
     assert atoms.get_scaled_positions() == pytest.approx(reference.get_scaled_positions(), abs=1e-5)
     assert atoms.info["spacegroup"] == "P 1"
     assert atoms.info["symmetry_operators"] == ["x, y, z"]
+
+
+def same_sites(atoms, reference):
+    """True when each atom of one matches an atom of the same element of the other, in
+    fractional coordinates modulo the lattice (1e-4), one to one."""
+    import numpy as np
+    ours, theirs = atoms.get_scaled_positions(wrap=True), reference.get_scaled_positions(wrap=True)
+    unused = list(range(len(reference)))
+    for number, f in zip(atoms.numbers, ours):
+        for k in unused:
+            d = theirs[k] - f
+            if reference.numbers[k] == number and np.abs(d - np.round(d)).max() < 1e-4:
+                unused.remove(k)
+                break
+        else:
+            return False
+    return not unused
+
+
+# The fixtures are written by data/make_crystals.py: an asymmetric unit with all the operators
+# of its group, an atom on a special position in each. F m -3 m has 192 operators, more than the
+# 120 the native text keeps.
+@pytest.mark.parametrize("name, atoms_in_cell", [
+    ("li2o_fm3m.cif", 12),
+    ("fecl_p21c.cif", 10),
+    ("mos2_p63mmc.cif", 6),
+    ("triclinic_p1.cif", None),
+])
+def test_ase_atoms_fill_the_unit_cell_as_ase_reads_it(name, atoms_in_cell):
+    ase_io = pytest.importorskip("ase.io")
+    path = DATA / name
+    [atoms] = strictly(qxext.to_ase, path)
+    reference = ase_io.read(path)
+    assert atoms.get_chemical_formula() == reference.get_chemical_formula()
+    if atoms_in_cell is not None:
+        assert len(atoms) == atoms_in_cell
+    assert atoms.pbc.all()
+    assert atoms.cell.cellpar() == pytest.approx(reference.cell.cellpar(), abs=1e-3)
+    assert same_sites(atoms, reference)
+    # Inside the cell.
+    assert ((atoms.get_scaled_positions(wrap=False) > -1e-9) & (atoms.get_scaled_positions(wrap=False) < 1)).all()
+
+
+def test_an_operator_list_that_is_not_a_group_is_used_as_it_is():
+    import numpy as np
+    from qxext._crystal import fill_cell
+    # A rotation by an angle that is no rational part of a turn generates no finite group.
+    numbers, positions = fill_cell([6], [(1.0, 0.5, 0.25)], (0, 0, 0), np.eye(3) * 4,
+                                   ["x, y, z", "0.6x-0.8y, 0.8x+0.6y, z"])
+    assert numbers == [6, 6]
+    assert flat(positions.tolist()) == pytest.approx([1.0, 0.5, 0.25, 0.2, 1.1, 0.25])
+
+
+@pytest.mark.parametrize("text, rotation, translation", [
+    ("x, y, z", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0]),
+    ("-x+1/2, y+1/2, -z+1/2", [[-1, 0, 0], [0, 1, 0], [0, 0, -1]], [0.5, 0.5, 0.5]),
+    ("x-y,x,z+1/6", [[1, -1, 0], [1, 0, 0], [0, 0, 1]], [0, 0, 1 / 6]),
+    ("'1/2+X, -Y, 0.25-Z'", [[1, 0, 0], [0, -1, 0], [0, 0, -1]], [0.5, 0, 0.25]),
+])
+def test_symmetry_operators_are_parsed(text, rotation, translation):
+    from qxext._crystal import parse_operator
+    r, t = parse_operator(text)
+    assert r.tolist() == rotation
+    assert t.tolist() == pytest.approx(translation)
+
+
+@pytest.mark.parametrize("text", ["x, y", "x, y, w", "x, , z", "x, y, z+"])
+def test_malformed_symmetry_operators_are_refused(text):
+    from qxext._crystal import parse_operator
+    with pytest.raises(ValueError):
+        parse_operator(text)
 
 
 def test_native_cell_block_is_parsed():

@@ -216,6 +216,18 @@ def test_read_loop_follows_the_protocol(monkeypatch, answers, expected):
     assert plugin.closed
 
 
+def test_strict_reading_hands_out_the_structures_before_a_failure(monkeypatch):
+    # Read ahead in one batch, the structures before the failure still come first.
+    plugin = ScriptedPlugin(["a\n", 0, "b\n", 0, (" error", " Problem [3] bad row\n"), "d\n", 0, 0])
+    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+    structures = qxext.read("scripted.xyz", strict=True)
+    assert [next(structures).text, next(structures).text] == ["a\n", "b\n"]
+    with pytest.raises(qxext.ReadError) as raised:
+        next(structures)
+    assert (raised.value.index, raised.value.message) == (3, "Problem [3] bad row")
+    assert plugin.closed and plugin.answers == ["d\n", 0, 0]
+
+
 def test_closing_early_closes_the_handle(monkeypatch):
     plugin = ScriptedPlugin(["a\n", 0, "b\n", 0, 0])
     monkeypatch.setattr(_library, "plugin", lambda: plugin)
@@ -280,3 +292,117 @@ def test_a_sanitizer_build_is_passed_over_without_its_runtime(monkeypatch, tmp_p
     monkeypatch.setenv("QXEXT_LIBRARY", str(fake))
     with pytest.raises(qxext.LibraryNotFoundError, match="AddressSanitizer"):
         _library._load()
+
+
+def test_structure_data_agrees_with_the_sdf_text_of_every_fixture():
+    # The native text's atoms, coordinates and bonds, read by the package, against the SDF
+    # text of the same structures read by RDKit.
+    Chem = pytest.importorskip("rdkit.Chem")
+    compared = 0
+    for path in [WATER, *structure_files()]:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", qxext.ReadWarning)
+            natives, sdfs = list(qxext.read(path)), list(qxext.read(path, to="sdf"))
+        assert len(natives) == len(sdfs), path
+        for native, sdf in zip(natives, sdfs):
+            if native.error is not None:
+                continue
+            mol = Chem.MolFromMolBlock(sdf.text, sanitize=False, removeHs=False)
+            if mol is None:
+                continue  # coordinates beyond what the SDF columns hold
+            where = (path.name, native.index)
+            assert native.atomic_numbers.tolist() == [a.GetAtomicNum() for a in mol.GetAtoms()], where
+            assert native.positions.shape == (mol.GetNumAtoms(), 3), where
+            if mol.GetNumAtoms():
+                assert native.positions == pytest.approx(mol.GetConformer().GetPositions(), abs=1e-4), where
+            # The native codes are 1, 2, 3 and 5 for aromatic (SDF type 4).
+            rdkit_codes = {1.0: 1, 2.0: 2, 3.0: 3, 1.5: 5}
+            assert sorted((min(i, j), max(i, j), order) for i, j, order in native.bonds) == sorted(
+                (min(b.GetBeginAtomIdx(), b.GetEndAtomIdx()), max(b.GetBeginAtomIdx(), b.GetEndAtomIdx()),
+                 rdkit_codes.get(b.GetBondTypeAsDouble())) for b in mol.GetBonds()), where
+            compared += 1
+    assert compared > 100
+
+
+def test_structure_data_of_water_is_the_file_coordinates():
+    for s, (numbers, positions) in zip(qxext.read(WATER), xyz_atoms(WATER)):
+        assert s.atomic_numbers.tolist() == numbers
+        assert s.positions.tolist() == [list(p) for p in positions]
+        assert (s.bonds, s.cell, s.charge, s.multiplicity) == ([], None, 0, 1)
+        # Parsed once: the same read-only array each time.
+        assert s.positions is s.positions and not s.positions.flags.writeable
+
+
+@pytest.mark.parametrize("path, charge, multiplicity", [
+    # The charge lines of the files: "-1 1" and "0 2" after $molecule, Charge and Multiplicity.
+    (CHECKOUT / "tests" / "data" / "qchem" / "acetate.in", -1, 1),
+    (CHECKOUT / "tests" / "data" / "qchem" / "methyl.in", 0, 2),
+    (CHECKOUT / "tests" / "data" / "fchk" / "ch2_uhf_631gs_cart.fchk", 0, 3),
+])
+def test_structure_charge_and_multiplicity(path, charge, multiplicity):
+    [s, *_] = read_all(path)
+    assert (s.charge, s.multiplicity) == (charge, multiplicity)
+
+
+def test_structure_cell_is_the_cif_cell():
+    gemmi = pytest.importorskip("gemmi")
+    path = CHECKOUT / "tests" / "data" / "cif" / "legacy_p21c.cif"
+    [s] = read_all(path)
+    cell = gemmi.cif.read(str(path)).sole_block()
+    lengths = [float(cell.find_value(f"_cell_length_{axis}").split("(")[0]) for axis in "abc"]
+    assert s.cell.shape == (3, 3)
+    assert [float((row ** 2).sum() ** 0.5) for row in s.cell] == pytest.approx(lengths, abs=1e-4)
+
+
+@pytest.mark.parametrize("kw, message", [({"to": "sdf"}, "native text"), ({"format": 14}, "failed")])
+def test_structure_data_needs_a_native_text(kw, message):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qxext.ReadWarning)
+        s = next(iter(qxext.read(WATER, **kw)))
+    with pytest.raises(ValueError, match=message):
+        s.positions
+
+
+def test_bond_lines_are_read_past_labels_and_counts():
+    # Thirteen atoms: the bond counts take two lines, and a count line of three fields is no bond.
+    atoms = "".join(f" 6 {i:13.9f}   0.000000000   0.000000000\n" for i in range(13))
+    labels = "".join(f'"C{i}"\n' for i in range(13))
+    text = (" SOPT MMFF\nchain\n0 1\n" + atoms + "ENDCART\nFROZEN\nENDFROZEN\nATOMLABELS\n" + labels +
+            "ENDATOMLABELS\nHESSIAN\n" + "   -1" + "   -2" * 11 + "\n   -1\n" +
+            "".join(f"{i + 1:4d}{i + 2:4d}{1 + i % 2:4d}\n" for i in range(12)) + "ENDHESS\n")
+    native = parse_native(text)
+    assert native.bonds == [(i, i + 1, 1 + i % 2) for i in range(12)]
+
+
+def test_script_code_between_structures_writes_to_the_real_standard_output():
+    # The plug-in is read ahead in batches with standard output diverted; the script's own
+    # writes, at the level of the file descriptor too, come between two structures.
+    path = DATA / "stray_words.cif"
+    done = run_python(f"import os, qxext\nfor path in [{str(WATER)!r}, {str(path)!r}]:\n"
+                      "    for s in qxext.read(path):\n        os.write(1, (s.name + '\\n').encode())\n"
+                      "        print('printed', s.index, flush=True)\n")
+    assert done.stdout == ("water\nprinted 1\nsecond water\nprinted 2\n"
+                           f"{read_all(path)[0].name}\nprinted 1\n")
+    assert "DEBUG:" in done.stderr
+
+
+@pytest.mark.parametrize("count", [255, 256, 257, 700])
+def test_files_longer_than_a_batch_give_every_structure_once(tmp_path, count):
+    path = tmp_path / "frames.xyz"
+    path.write_text("".join(f"1\nframe_{i}\nH {0.001 * i:.3f} 0 0\n" for i in range(count)))
+    structures = list(qxext.read(path))
+    assert [s.index for s in structures] == list(range(1, count + 1))
+    assert [s.name for s in structures] == [f"frame_{i}" for i in range(count)]
+    assert [s.positions[0][0] for s in structures] == pytest.approx([0.001 * i for i in range(count)])
+
+
+def test_a_reader_left_between_batches_can_be_closed_and_another_read(tmp_path):
+    path = tmp_path / "frames.xyz"
+    path.write_text("".join(f"1\nframe_{i}\nH 0 0 0\n" for i in range(600)))
+    first = qxext.read(path)
+    assert next(first).name == "frame_0"
+    # Another file read in full while the first has a batch pending.
+    assert [s.name for s in qxext.read(WATER)] == ["water", "second water"]
+    assert next(first).name == "frame_1"
+    first.close()
+    assert list(first) == []
