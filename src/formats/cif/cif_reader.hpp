@@ -76,6 +76,27 @@ enum class CifValue : int {
     // give way to the other.
     kHallSymbol = 29,
     kGroupNumber = 30,
+    // The mmCIF fractionalisation, _atom_sites.fract_transf_matrix[i][j] (row i, column j) and
+    // _atom_sites.fract_transf_vector[i]: the frame of the block's Cartesian atoms.
+    kFractMatrix11 = 31,
+    kFractMatrix12 = 32,
+    kFractMatrix13 = 33,
+    kFractMatrix21 = 34,
+    kFractMatrix22 = 35,
+    kFractMatrix23 = 36,
+    kFractMatrix31 = 37,
+    kFractMatrix32 = 38,
+    kFractMatrix33 = 39,
+    kFractVector1 = 40,
+    kFractVector2 = 41,
+    kFractVector3 = 42,
+    // mmCIF atom identity: which model of an ensemble, which alternative location, and the
+    // author's residue number and insertion code (waters share one chain and have no label
+    // number).
+    kModelNumber = 43,
+    kAltLocation = 44,
+    kAuthorSequence = 45,
+    kInsertionCode = 46,
     kAtomLabel = 99,
 };
 
