@@ -67,7 +67,6 @@ for name, model_count, dropped in FIXTURES:
     got = structures(done.stdout)
     if len(got) != model_count or len(st) != model_count:
         failures.append("%s: %d structures, gemmi %d models" % (name, len(got), len(st)))
-        continue
     logged = done.stderr.count("%d alternative atom positions passed over" % dropped)
     if logged != (model_count if dropped else 0):
         failures.append("%s: the passed-over positions logged %d times:\n%s" % (name, logged, done.stderr))
@@ -75,7 +74,6 @@ for name, model_count, dropped in FIXTURES:
         atoms = [c.atom for c in model.all()]
         if elements != [a.element.atomic_number for a in atoms]:
             failures.append("%s model %s: elements %s" % (name, model.name, elements))
-            continue
         for k, (p, a) in enumerate(zip(positions, atoms)):
             f = solve(axes, [p[j] - origin[j] for j in range(3)])
             g = st.cell.fractionalize(a.pos)
