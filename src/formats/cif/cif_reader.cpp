@@ -287,6 +287,14 @@ int elementFromTypeSymbol(std::string_view symbol) {
 
 std::string_view prefix(std::string_view text, std::size_t n) { return text.substr(0, text.size() < n ? text.size() : n); }
 
+// Once per structure: how many alternative locations of its atoms were passed over.
+void logPassedOver(std::string_view block, int positions) {
+    if (positions > 0) {
+        logMessage(cat("CIF block ", block, ": ", positions,
+                       " alternative atom positions passed over, the first of each atom kept\n"));
+    }
+}
+
 struct CifReader {
     ReadContext& handle;
     NameBuffer& name;
@@ -738,16 +746,10 @@ struct CifReader {
         } else {
             handle.pendingLine = std::move(next);
         }
-        logDropped(droppedPositions.front());
+        logPassedOver(name.view(), droppedPositions.front());
         return kReadOk;
     }
 
-    void logDropped(int dropped) const {
-        if (dropped > 0) {
-            logMessage(cat("CIF block ", structureName(), ": ", dropped,
-                           " alternative atom positions passed over, the first of each atom kept\n"));
-        }
-    }
 
     // Keeps the first model in the record and returns the text that carries the others.
     std::string carryModels(std::string next) {
@@ -860,10 +862,7 @@ int readCarriedModel(ReadContext& handle, NameBuffer& name) {
         const double w = in.real();
         addAtom(record, z, x, y, w, in.text());
     }
-    if (dropped > 0) {
-        logMessage(cat("CIF block ", name.view(), ": ", dropped,
-                       " alternative atom positions passed over, the first of each atom kept\n"));
-    }
+    logPassedOver(name.view(), dropped);
     if (in.at < carried.size()) {
         const std::size_t at = in.at;
         for (int i = 0; i < 8; ++i) carried[1 + static_cast<std::size_t>(i)] = static_cast<char>((at >> (8 * i)) & 0xff);

@@ -1,6 +1,7 @@
 #pragma once
-// CIF and mmCIF (format type 4): one data block per call. Atoms are exactly those the block
-// lists, in Cartesian angstrom; bonds come from a chemical-component bond loop; publication and
+// CIF and mmCIF (format type 4): one data block per call, or one model of an mmCIF ensemble.
+// Atoms are those the block lists (of an atom's alternative locations the first), in Cartesian
+// angstrom; mmCIF's Cartesian atoms keep the file's frame, and their cell is given in it. Bonds come from a chemical-component bond loop; publication and
 // component items become notes; a block with a cell gives a UnitCell, the label of its
 // space-group setting and the file's own symmetry operators, every one, or, when it lists none,
 // those of the setting its Hall symbol, Hermann-Mauguin symbol or number names.
