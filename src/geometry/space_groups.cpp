@@ -414,6 +414,26 @@ int cellVectors(double a, double b, double c, double alpha, double beta, double 
     return 0;
 }
 
+void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
+                       Vec3& axisB, Vec3& axisC) noexcept {
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    auto cosine = [](double degrees) {
+        const double value = portable::cos(degrees * kRadiansPerDegree);
+        return value * value < 1e-10 ? 0.0 : value;  // right angles give exactly 0
+    };
+    const double cosAlpha = cosine(alpha);
+    const double cosBeta = cosine(beta);
+    const double cosGamma = cosine(gamma);
+    const double sinSquared = 1.0 - cosGamma * cosGamma;
+    const double sinGamma = sinSquared > 0.0 ? std::sqrt(sinSquared) : 0.0;
+
+    axisA = {a, 0.0, 0.0};
+    axisB = {b * cosGamma, b * sinGamma, 0.0};
+    const double cy = sinGamma > 0.0 ? (cosAlpha - cosBeta * cosGamma) / sinGamma : 0.0;
+    const double zSquared = 1.0 - cosBeta * cosBeta - cy * cy;
+    axisC = {c * cosBeta, c * cy, zSquared > 0.0 ? c * std::sqrt(zSquared) : 0.0};
+}
+
 std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& axisA, const Vec3& axisB,
                                             const Vec3& axisC) {
     std::string compact;

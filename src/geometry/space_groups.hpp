@@ -47,6 +47,11 @@ std::span<const SpaceGroupRow> spaceGroupTable() noexcept;
 int cellVectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
                 Vec3& axisC) noexcept;
 
+// The macromolecular frame: a along x, b in the x-y plane, c with a positive z component, as
+// the Cartesian atoms of mmCIF and PDB files are given; lengths in angstrom, angles in degrees.
+void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
+                       Vec3& axisB, Vec3& axisC) noexcept;
+
 // The row a space-group name, symbol or number names, in the setting that the cell and the
 // name's origin mark ("i", "-i") and axis mark ("r") choose; none when no row matches, or when
 // the setting must be chosen and a cell vector is shorter than 0.001 angstrom.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +37,7 @@ struct CifKeyword {
 // of the legacy symmetry tags and the monomer library's component columns are recognised
 // besides the legacy names; the Hall-symbol rows come before the legacy space-group-name
 // pattern, which would otherwise take them.
-constexpr std::array<CifKeyword, 61> kKeywords = {{
+constexpr std::array<CifKeyword, 77> kKeywords = {{
     {"ATOM_SITE@FRACT_X", kAtomSite, CifValue::kFractionalX},
     {"ATOM_SITE@FRACT_Y", kAtomSite, CifValue::kFractionalY},
     {"ATOM_SITE@FRACT_Z", kAtomSite, CifValue::kFractionalZ},
@@ -99,6 +101,24 @@ constexpr std::array<CifKeyword, 61> kKeywords = {{
     {"CHEM_COMP_ATOM@X", kAtomSite, CifValue::kCartesianX},
     {"CHEM_COMP_ATOM@Y", kAtomSite, CifValue::kCartesianY},
     {"CHEM_COMP_ATOM@Z", kAtomSite, CifValue::kCartesianZ},
+    // the frame of mmCIF atoms
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[1][1]", kPlainItem, CifValue::kFractMatrix11},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[1][2]", kPlainItem, CifValue::kFractMatrix12},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[1][3]", kPlainItem, CifValue::kFractMatrix13},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[2][1]", kPlainItem, CifValue::kFractMatrix21},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[2][2]", kPlainItem, CifValue::kFractMatrix22},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[2][3]", kPlainItem, CifValue::kFractMatrix23},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[3][1]", kPlainItem, CifValue::kFractMatrix31},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[3][2]", kPlainItem, CifValue::kFractMatrix32},
+    {"ATOM_SITES@FRACT_TRANSF_MATRIX[3][3]", kPlainItem, CifValue::kFractMatrix33},
+    {"ATOM_SITES@FRACT_TRANSF_VECTOR[1]", kPlainItem, CifValue::kFractVector1},
+    {"ATOM_SITES@FRACT_TRANSF_VECTOR[2]", kPlainItem, CifValue::kFractVector2},
+    {"ATOM_SITES@FRACT_TRANSF_VECTOR[3]", kPlainItem, CifValue::kFractVector3},
+    // the identity of mmCIF atoms: models, alternative locations, author numbering
+    {"ATOM_SITE.PDBX_PDB_MODEL_NUM", kAtomSite, CifValue::kModelNumber},
+    {"ATOM_SITE.LABEL_ALT_ID", kAtomSite, CifValue::kAltLocation},
+    {"ATOM_SITE.AUTH_SEQ_ID", kAtomSite, CifValue::kAuthorSequence},
+    {"ATOM_SITE.PDBX_PDB_INS_CODE", kAtomSite, CifValue::kInsertionCode},
 }};
 
 bool isCoordinate(CifValue value) noexcept { return value >= CifValue::kCartesianX && value <= CifValue::kFractionalZ; }
@@ -147,6 +167,56 @@ struct CurrentAtom {
     std::string residue = "UNK";   // up to 9 characters
     char chain = ' ';
     int sequence = 0;
+    // mmCIF identity, read only when the loop has the columns
+    std::string chainId;
+    std::string sequenceText;
+    std::string authorSequence;
+    std::string insertionCode;
+    std::string altLocation;  // empty for "." and "?"
+    std::string model;
+};
+
+// The atoms of the models after the first of an ensemble, carried from one call to the next in
+// the context's read-ahead line, which otherwise only ever holds a block header: a text that
+// begins with kCarriedMark is this. It holds what every model shares (name, notes, cell, group,
+// operators, the header that ended the block), then each model's atoms as added, and at its
+// start where the next model begins; each call takes one model and moves the text on.
+constexpr char kCarriedMark = '\x02';
+
+void putCount(std::string& out, std::uint64_t n) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+}
+void putReal(std::string& out, double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    putCount(out, bits);
+}
+void putText(std::string& out, std::string_view text) {
+    putCount(out, text.size());
+    out.append(text);
+}
+
+struct CarriedReader {
+    std::string_view data;
+    std::size_t at = 0;
+    std::uint64_t count() {
+        std::uint64_t n = 0;
+        for (int i = 0; i < 8 && at < data.size(); ++i, ++at) n |= std::uint64_t{static_cast<unsigned char>(data[at])} << (8 * i);
+        return n;
+    }
+    double real() {
+        const std::uint64_t bits = count();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    std::string_view text() {
+        const std::uint64_t n = count();
+        const std::size_t k = n < data.size() - at ? static_cast<std::size_t>(n) : data.size() - at;
+        const std::string_view t = data.substr(at, k);
+        at += k;
+        return t;
+    }
 };
 
 struct CurrentBond {
@@ -202,7 +272,28 @@ int elementFromLabel(std::string_view label) {
     return elementNumber(label.substr(b, i - b));
 }
 
+// The element of a type symbol: its leading one or two letters, which may carry a charge or a
+// suffix ("Fe3+", "O2-(H2O)", "Cl1-"); two letters that name no element give the first one's
+// ("Ow", a water oxygen). 0 for a symbol that begins otherwise or with three or more letters.
+int elementFromTypeSymbol(std::string_view symbol) {
+    std::size_t letters = 0;
+    while (letters < symbol.size() && isAlpha(symbol[letters])) ++letters;
+    if (letters == 0 || letters > 2) return elementNumber(symbol);
+    if (letters == 2) {
+        if (const int z = elementNumber(symbol.substr(0, 2)); z > 0) return z;
+    }
+    return elementNumber(symbol.substr(0, 1));
+}
+
 std::string_view prefix(std::string_view text, std::size_t n) { return text.substr(0, text.size() < n ? text.size() : n); }
+
+// Once per structure: how many alternative locations of its atoms were passed over.
+void logPassedOver(std::string_view block, int positions) {
+    if (positions > 0) {
+        logMessage(cat("CIF block ", block, ": ", positions,
+                       " alternative atom positions passed over, the first of each atom kept\n"));
+    }
+}
 
 struct CifReader {
     ReadContext& handle;
@@ -238,6 +329,20 @@ struct CifReader {
     LabelIndex labels;
     BondIndex bondPlaces;
 
+    // mmCIF: atoms given by _atom_site.Cartn_x and so on, in the frame of the file's
+    // fractionalisation (or of its cell in the macromolecular convention)
+    bool mmcifAtoms = false;
+    std::array<double, 12> fractTransform{};  // the matrix by rows, then the vector
+    unsigned fractSeen = 0;                   // a bit per element of fractTransform
+    // ensembles and alternative locations of the coordinate loop
+    bool keepRawLabels = false;           // the loop has a model column
+    std::vector<std::string> rawLabels;   // each atom's label as given to addAtom
+    std::vector<std::size_t> modelStarts; // the first atom of each model after the first
+    std::vector<int> droppedPositions{0}; // per model: alternative positions passed over
+    std::string lastModel;
+    std::unordered_set<std::string> placedAtoms;  // atoms with an alternative location so far
+    std::string atomKey;
+
     CifReader(ReadContext& h, NameBuffer& n) : handle(h), name(n), record(h.record) {}
 
     [[nodiscard]] CifValue typeOfColumn(std::size_t i) const noexcept { return i < kMaxColumns ? columnTypes[i] : CifValue::kNone; }
@@ -263,6 +368,32 @@ struct CifReader {
             label.append(a.label);
         }
         addAtom(record, a.atomicNumber, a.x, a.y, a.z, label);
+        if (keepRawLabels) rawLabels.push_back(std::move(label));
+    }
+
+    // A row of the coordinate loop: a new model begins where the model number changes; of an
+    // atom's alternative locations the first is kept.
+    void emitRow() {
+        if (keepRawLabels && atom.model != lastModel) {
+            if (record.atomCount() > 0) {
+                modelStarts.push_back(static_cast<std::size_t>(record.atomCount()));
+                droppedPositions.push_back(0);
+            }
+            lastModel = atom.model;
+        }
+        if (!atom.altLocation.empty()) {
+            atomKey.clear();
+            for (const std::string* part : {&atom.model, &atom.chainId, &atom.sequenceText, &atom.authorSequence,
+                                            &atom.insertionCode, &atom.label}) {
+                atomKey.append(*part);
+                atomKey.push_back('\x1f');
+            }
+            if (!placedAtoms.insert(atomKey).second) {
+                ++droppedPositions.back();
+                return;
+            }
+        }
+        emitAtom(atom, true);
     }
 
     void declare(const std::string& tag) {
@@ -279,6 +410,12 @@ struct CifReader {
                     printDebug(cat("DEBUG: Warning! coordinates allready read! re-reading? <", structureName(), ">\n"));
                 }
                 if (isFractional(value)) fractional = true;
+                if (!isFractional(value) && tag.size() > 10 && tag[10] == '.' && k->keyPattern.starts_with("ATOM_SITE@")) {
+                    mmcifAtoms = true;
+                }
+                loopClass = kAtomSite;
+            } else if (value == CifValue::kModelNumber) {
+                keepRawLabels = true;
                 loopClass = kAtomSite;
             } else if (k->itemClass > loopClass) {
                 loopClass = k->itemClass;
@@ -293,9 +430,13 @@ struct CifReader {
         if (parserState == kOutside) parserState = kPendingItem;
     }
 
-    void processValue(std::string_view value) {
+    // A value of the current column; isNull for a bare "." or "?", which holds its column like
+    // any value and reads as 0 in a coordinate column.
+    void processValue(std::string_view value, bool isNull) {
         const CifValue type = typeOfColumn(columnIndex);
         const Parsed<double> number = parseDoublePrefix(value);
+        // a coordinate that is no number takes its place on a helix, so that atoms stay apart
+        auto coordinate = [&](double unknown) { return isNull ? 0.0 : number.ok() ? number.value : unknown; };
         switch (type) {
             case CifValue::kNote:
                 appendComment(record, value);
@@ -303,22 +444,19 @@ struct CifReader {
                 break;
             case CifValue::kCartesianX:
             case CifValue::kFractionalX:
-                atom.x = 0.5 * atomOrdinal;
-                if (number.ok()) atom.x = number.value;
+                atom.x = coordinate(0.5 * atomOrdinal);
                 break;
             case CifValue::kCartesianY:
             case CifValue::kFractionalY:
-                atom.y = portable::cos(0.2 * atomOrdinal);
-                if (number.ok()) atom.y = number.value;
+                atom.y = coordinate(portable::cos(0.2 * atomOrdinal));
                 break;
             case CifValue::kCartesianZ:
             case CifValue::kFractionalZ:
-                atom.z = portable::sin(0.2 * atomOrdinal);
-                if (number.ok()) atom.z = number.value;
+                atom.z = coordinate(portable::sin(0.2 * atomOrdinal));
                 zSeen = true;
                 break;
             case CifValue::kTypeSymbol:
-                if (const int z = elementNumber(value); z > 0) atom.atomicNumber = z;
+                if (const int z = elementFromTypeSymbol(value); z > 0) atom.atomicNumber = z;
                 break;
             case CifValue::kCellA: if (number.ok()) cellA = number.value; cellSeen = true; break;
             case CifValue::kCellB: if (number.ok()) cellB = number.value; break;
@@ -355,9 +493,37 @@ struct CifReader {
                 break;
             }
             case CifValue::kResidue: atom.residue.assign(prefix(value, 9)); break;
-            case CifValue::kChain: atom.chain = value.empty() ? ' ' : value[0]; break;
+            case CifValue::kChain:
+                atom.chain = value.empty() ? ' ' : value[0];
+                atom.chainId.assign(value);
+                break;
             case CifValue::kSequence:
                 if (const auto n = parseIntegerPrefix(value); n.ok()) atom.sequence = parseInt(value);
+                atom.sequenceText.assign(value);
+                break;
+            case CifValue::kModelNumber: atom.model.assign(value); break;
+            case CifValue::kAltLocation:
+                if (isNull) atom.altLocation.clear(); else atom.altLocation.assign(value);
+                break;
+            case CifValue::kAuthorSequence: atom.authorSequence.assign(value); break;
+            case CifValue::kInsertionCode: atom.insertionCode.assign(value); break;
+            case CifValue::kFractMatrix11:
+            case CifValue::kFractMatrix12:
+            case CifValue::kFractMatrix13:
+            case CifValue::kFractMatrix21:
+            case CifValue::kFractMatrix22:
+            case CifValue::kFractMatrix23:
+            case CifValue::kFractMatrix31:
+            case CifValue::kFractMatrix32:
+            case CifValue::kFractMatrix33:
+            case CifValue::kFractVector1:
+            case CifValue::kFractVector2:
+            case CifValue::kFractVector3:
+                if (number.ok()) {
+                    const auto i = static_cast<std::size_t>(static_cast<int>(type) - static_cast<int>(CifValue::kFractMatrix11));
+                    fractTransform[i] = number.value;
+                    fractSeen |= 1U << i;
+                }
                 break;
             case CifValue::kAtomLabel:
                 atom.label.assign(prefix(value, 79));
@@ -372,7 +538,7 @@ struct CifReader {
         ++columnIndex;
         if (columnIndex == columnCount) {
             if (coordinateLoopState == CoordinateLoop::reading && loopClass == kAtomSite) {
-                if (parserState != kPendingItem) emitAtom(atom, true);
+                if (parserState != kPendingItem) emitRow();
             } else if (loopClass == kBond) {
                 addBondIndexed(record, bondPlaces, bond.first, bond.second, bond.order);
             }
@@ -407,6 +573,9 @@ struct CifReader {
         hallItem.clear();
         fractional = false;
         cellSeen = false;
+        mmcifAtoms = false;
+        fractSeen = 0;
+        fractTransform.fill(0.0);
         columnIndex = 0;
         atomOrdinal = 0;
         return false;
@@ -428,9 +597,44 @@ struct CifReader {
         return findSpaceGroup("P1<unknown>", a, b, c);
     }
 
+    // The cell of Cartesian mmCIF atoms in their own frame: the columns of the inverse of the
+    // file's fractionalisation matrix, with the origin its vector gives, or else the cell's
+    // lengths and angles with a along x and b in the x-y plane.
+    void mmcifFrame(Vec3& a, Vec3& b, Vec3& c, Vec3& origin) const {
+        if ((fractSeen & 0x1ffU) == 0x1ffU) {
+            const auto& f = fractTransform;
+            auto m = [&](int i, int j) { return f[static_cast<std::size_t>(3 * i + j)]; };
+            const double det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                               m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                               m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+            if (std::isfinite(det) && std::fabs(det) > 1e-12) {
+                // inverse = adjugate / det; its columns are the cell vectors
+                const double inv[3][3] = {
+                    {(m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) / det, (m(0, 2) * m(2, 1) - m(0, 1) * m(2, 2)) / det,
+                     (m(0, 1) * m(1, 2) - m(0, 2) * m(1, 1)) / det},
+                    {(m(1, 2) * m(2, 0) - m(1, 0) * m(2, 2)) / det, (m(0, 0) * m(2, 2) - m(0, 2) * m(2, 0)) / det,
+                     (m(0, 2) * m(1, 0) - m(0, 0) * m(1, 2)) / det},
+                    {(m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0)) / det, (m(0, 1) * m(2, 0) - m(0, 0) * m(2, 1)) / det,
+                     (m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)) / det}};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    a[k] = inv[k][0];
+                    b[k] = inv[k][1];
+                    c[k] = inv[k][2];
+                    origin[k] = 0.0 - (inv[k][0] * f[9] + inv[k][1] * f[10] + inv[k][2] * f[11]);
+                }
+                return;
+            }
+        }
+        cellVectorsAlongA(cellA, cellB, cellC, alpha, beta, gamma, a, b, c);
+    }
+
     void finishCell() {
-        Vec3 a{}, b{}, c{};
-        if (fractional || cellSeen) cellVectors(cellA, cellB, cellC, alpha, beta, gamma, a, b, c);
+        Vec3 a{}, b{}, c{}, origin{};
+        if (mmcifAtoms && !fractional) {
+            if (cellSeen) mmcifFrame(a, b, c, origin);
+        } else if (fractional || cellSeen) {
+            cellVectors(cellA, cellB, cellC, alpha, beta, gamma, a, b, c);
+        }
         if (fractional) {
             for (Vec3& p : record.coordinates) {
                 const Vec3 f = p;
@@ -443,7 +647,7 @@ struct CifReader {
                                                : std::nullopt;
         const auto row = derived ? std::optional<SpaceGroupRow>(derived->row) : chooseSpaceGroup(a, b, c);
         UnitCell cell;
-        cell.origin = {0, 0, 0};
+        cell.origin = origin;
         cell.axisA = a;
         cell.axisB = b;
         cell.axisC = c;
@@ -483,10 +687,7 @@ struct CifReader {
 
         bool endedAtBlock = false;
         for (; kind != kCifEnd; kind = nextCifToken(tokenizer, token)) {
-            if (kind == kCifBlankLine) {
-                parserState = kOutside;
-                continue;
-            }
+            if (kind == kCifBlankLine) continue;  // white space like any other, also within a loop
             if (parserState == kLoopBody && columnIndex == 0 && kind == kCifTag) parserState = kOutside;
             const bool atRowBoundary = parserState == kOutside || (parserState == kLoopBody && columnIndex == 0);
             if (atRowBoundary && startsWithNoCase(token, "DATA_")) {
@@ -529,7 +730,7 @@ struct CifReader {
                                    structureName(), ">\n"));
                     continue;
             }
-            processValue(token);
+            processValue(token, kind == kCifNullValue);
         }
 
         if (atomOrdinal == 0) {
@@ -539,8 +740,62 @@ struct CifReader {
         finishCell();
         // The next call starts at the header that ended this block; whatever came before the
         // header on its line belonged to this block and is not read twice.
-        if (endedAtBlock) handle.pendingLine = tokenizer.line.substr(tokenizer.tokenStart);
+        std::string next = endedAtBlock ? tokenizer.line.substr(tokenizer.tokenStart) : std::string{};
+        if (!modelStarts.empty()) {
+            handle.pendingLine = carryModels(std::move(next));
+        } else {
+            handle.pendingLine = std::move(next);
+        }
+        logPassedOver(name.view(), droppedPositions.front());
         return kReadOk;
+    }
+
+
+    // Keeps the first model in the record and returns the text that carries the others.
+    std::string carryModels(std::string next) {
+        std::string out(1, kCarriedMark);
+        putCount(out, 0);  // where the next model begins, filled in below
+        putText(out, name.view());
+        putText(out, record.comments);
+        putCount(out, static_cast<std::uint64_t>(record.commentsCapacity));
+        putCount(out, record.unitCell ? 1 : 0);
+        if (record.unitCell) {
+            const UnitCell& u = *record.unitCell;
+            for (const Vec3* v : {&u.origin, &u.axisA, &u.axisB, &u.axisC}) {
+                for (const double x : *v) putReal(out, x);
+            }
+            for (const auto* e : {&u.extentA, &u.extentB, &u.extentC}) {
+                for (const double x : *e) putReal(out, x);
+            }
+        }
+        for (const auto* t : {&record.spaceGroupText, &record.symmetryText}) {
+            putCount(out, t->has_value() ? 1 : 0);
+            putText(out, t->has_value() ? std::string_view(**t) : std::string_view{});
+        }
+        putText(out, next);
+        const std::size_t firstModel = out.size();
+        const std::size_t total = static_cast<std::size_t>(record.atomCount());
+        for (std::size_t m = 0; m < modelStarts.size(); ++m) {
+            const std::size_t begin = modelStarts[m];
+            const std::size_t end = m + 1 < modelStarts.size() ? modelStarts[m + 1] : total;
+            putCount(out, end - begin);
+            putCount(out, static_cast<std::uint64_t>(droppedPositions[m + 1]));
+            for (std::size_t i = begin; i < end; ++i) {
+                putCount(out, static_cast<std::uint64_t>(record.atomicNumbers[i]));
+                for (const double x : record.coordinates[i]) putReal(out, x);
+                putText(out, rawLabels[i]);
+            }
+        }
+        for (int i = 0; i < 8; ++i) out[1 + static_cast<std::size_t>(i)] = static_cast<char>((firstModel >> (8 * i)) & 0xff);
+        // the first model alone stays, with the bonds among its atoms
+        const std::size_t kept = modelStarts.front();
+        record.atomicNumbers.resize(kept);
+        record.coordinates.resize(kept);
+        if (record.atomLabels.size() > kept) record.atomLabels.resize(kept);
+        std::erase_if(record.bonds, [&](const Bond& b) {
+            return static_cast<std::size_t>(b.first) >= kept || static_cast<std::size_t>(b.second) >= kept;
+        });
+        return out;
     }
 };
 
@@ -571,9 +826,57 @@ int findAtomByLabel(const StructureRecord& record, std::string_view text) {
     return -1;
 }
 
+// The next model of an ensemble that an earlier call read.
+int readCarriedModel(ReadContext& handle, NameBuffer& name) {
+    std::string carried = std::move(handle.pendingLine);
+    handle.pendingLine.clear();
+    StructureRecord& record = handle.record;
+    CarriedReader in{carried, 1};
+    const std::size_t modelAt = static_cast<std::size_t>(in.count());
+    name.set(in.text());
+    record.comments.assign(in.text());
+    record.commentsCapacity = static_cast<int>(in.count());
+    if (in.count() != 0) {
+        UnitCell u;
+        for (Vec3* v : {&u.origin, &u.axisA, &u.axisB, &u.axisC}) {
+            for (double& x : *v) x = in.real();
+        }
+        for (auto* e : {&u.extentA, &u.extentB, &u.extentC}) {
+            for (double& x : *e) x = in.real();
+        }
+        record.unitCell = u;
+    }
+    for (auto* t : {&record.spaceGroupText, &record.symmetryText}) {
+        const bool present = in.count() != 0;
+        const std::string_view text = in.text();
+        if (present) *t = std::string(text);
+    }
+    const std::string_view next = in.text();
+    in.at = modelAt < carried.size() ? modelAt : carried.size();
+    const std::uint64_t atoms = in.count();
+    const auto dropped = static_cast<int>(in.count());
+    for (std::uint64_t i = 0; i < atoms && in.at < carried.size(); ++i) {
+        const auto z = static_cast<int>(in.count());
+        const double x = in.real();
+        const double y = in.real();
+        const double w = in.real();
+        addAtom(record, z, x, y, w, in.text());
+    }
+    logPassedOver(name.view(), dropped);
+    if (in.at < carried.size()) {
+        const std::size_t at = in.at;
+        for (int i = 0; i < 8; ++i) carried[1 + static_cast<std::size_t>(i)] = static_cast<char>((at >> (8 * i)) & 0xff);
+        handle.pendingLine = std::move(carried);
+    } else {
+        handle.pendingLine.assign(next);
+    }
+    return kReadOk;
+}
+
 int readCif(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
     appendComment(handle.record, host_text::kCifNote);
+    if (!handle.pendingLine.empty() && handle.pendingLine[0] == kCarriedMark) return readCarriedModel(handle, name);
     CifReader reader(handle, name);
     return reader.run();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// CIF and mmCIF (format type 4): one data block per call. Atoms are exactly those the block
-// lists, in Cartesian angstrom; bonds come from a chemical-component bond loop; publication and
+// CIF and mmCIF (format type 4): one data block per call, or one model of an mmCIF ensemble.
+// Atoms are those the block lists (of an atom's alternative locations the first), in Cartesian
+// angstrom; mmCIF's Cartesian atoms keep the file's frame, and their cell is given in it. Bonds come from a chemical-component bond loop; publication and
 // component items become notes; a block with a cell gives a UnitCell, the label of its
 // space-group setting and the file's own symmetry operators, every one, or, when it lists none,
 // those of the setting its Hall symbol, Hermann-Mauguin symbol or number names.
@@ -76,6 +77,27 @@ enum class CifValue : int {
     // give way to the other.
     kHallSymbol = 29,
     kGroupNumber = 30,
+    // The mmCIF fractionalisation, _atom_sites.fract_transf_matrix[i][j] (row i, column j) and
+    // _atom_sites.fract_transf_vector[i]: the frame of the block's Cartesian atoms.
+    kFractMatrix11 = 31,
+    kFractMatrix12 = 32,
+    kFractMatrix13 = 33,
+    kFractMatrix21 = 34,
+    kFractMatrix22 = 35,
+    kFractMatrix23 = 36,
+    kFractMatrix31 = 37,
+    kFractMatrix32 = 38,
+    kFractMatrix33 = 39,
+    kFractVector1 = 40,
+    kFractVector2 = 41,
+    kFractVector3 = 42,
+    // mmCIF atom identity: which model of an ensemble, which alternative location, and the
+    // author's residue number and insertion code (waters share one chain and have no label
+    // number).
+    kModelNumber = 43,
+    kAltLocation = 44,
+    kAuthorSequence = 45,
+    kInsertionCode = 46,
     kAtomLabel = 99,
 };
 

@@ -279,6 +279,52 @@ std::string convertInProcess(const std::string& path, int outSize) {
     return text;
 }
 
+// Valid CIF as databases export it gives no diagnostic line: text fields, blank lines between
+// and inside loops, null values, several blocks (tests/data/cif/icsd_*.cif, written by hand), and
+// gemmi's mmCIF. The atoms of the hand-written files are those the files list, null
+// coordinates reading 0, each element that of its type symbol's leading letters.
+TEST(CifFiles, DatabaseExportsReadCleanly) {
+    struct Case {
+        const char* file;
+        std::vector<std::vector<int>> elements;     // per structure
+        std::vector<std::vector<Vec3>> fractions;   // per structure, or none to check
+    };
+    const Case cases[] = {
+        {"icsd_kmnf3.cif", {{19, 25, 9}}, {{{0, 0, 0}, {0.5, 0.5, 0.5}, {0, 0.5, 0.5}}}},
+        {"icsd_li2o_hydrate.cif",
+         {{8, 3}, {26, 8, 8, 17}},
+         {{{0, 0, 0}, {0.25, 0.25, 0.25}}, {{0.1, 0.2, 0.3}, {0.4, 0.2, 0.3}, {0.1, 0.5, 0.3}, {0.1, 0.2, 0.7}}}},
+        {"mmcif_monoclinic.cif", {}, {}},
+        {"mmcif_hexagonal.cif", {}, {}},
+        {"mmcif_triclinic.cif", {}, {}},
+    };
+    const std::string errPath = qxtest::writeTempFile("cli.err", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = qxtest::dataPath(std::string("cif/") + c.file);
+        const std::string cli = runCli(path, errPath);
+        EXPECT_NE(cli.find("ENDCART"), std::string::npos);
+        EXPECT_EQ(qxtest::readFile(errPath).find("DEBUG:"), std::string::npos) << qxtest::readFile(errPath);
+        if (c.elements.empty()) continue;
+        const FileReading r = readFixture(path);
+        ASSERT_EQ(r.records.size(), c.elements.size());
+        for (std::size_t i = 0; i < r.records.size(); ++i) {
+            const StructureRecord& rec = r.records[i];
+            EXPECT_EQ(rec.atomicNumbers, c.elements[i]) << i;
+            ASSERT_TRUE(rec.unitCell.has_value());
+            ASSERT_EQ(rec.coordinates.size(), c.fractions[i].size());
+            const qx::UnitCell& u = *rec.unitCell;
+            for (std::size_t k = 0; k < rec.coordinates.size(); ++k) {
+                const Vec3& f = c.fractions[i][k];
+                for (std::size_t j = 0; j < 3; ++j) {
+                    EXPECT_NEAR(rec.coordinates[k][j], f[0] * u.axisA[j] + f[1] * u.axisB[j] + f[2] * u.axisC[j], 1e-9)
+                        << i << " atom " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(CifFiles, CommandLineTextMatchesAndDiagnosticsStayOut) {
     std::vector<std::string> files(std::begin(kFixtures), std::end(kFixtures));
     files.emplace_back("debug_lines.cif");

@@ -334,6 +334,140 @@ C CA ALA '' 7 1 2 8
     EXPECT_FALSE(r.records[0].unitCell.has_value());
 }
 
+// The element of a type symbol is that of its leading letters, whatever charge or suffix follows;
+// the label decides only when the symbol names none.
+TEST(CifReader, TypeSymbolsWithChargesAndSuffixes) {
+    struct Case {
+        std::string_view symbol;
+        std::string_view label;
+        int element;
+    };
+    const Case cases[] = {
+        {"O2-", "O1", 8},      {"Fe3+", "Fe1", 26},   {"O2-(H2O)", "H2O1", 8}, {"Ow", "H2O2", 8},
+        {"Cl1-", "Cl1", 17},   {"Cl", "X1", 17},      {"CA", "X2", 20},        {"Hw", "O9", 1},
+        {"Mn2+", "M1", 25},    {"Wat", "O3", 8},      {"?", "N4", 7},
+        {"2H", "C5", 6},       {"Xx", "S6", 16},
+    };
+    std::string text = "data_t\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_Cartn_x\n"
+                       "_atom_site_Cartn_y\n_atom_site_Cartn_z\n";
+    for (const Case& c : cases) text += std::string(c.label) + " " + std::string(c.symbol) + " 0 0 0\n";
+    const Reading r = readText(text);
+    ASSERT_EQ(r.records.size(), 1U);
+    ASSERT_EQ(r.records[0].atomCount(), static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(r.records[0].atomicNumbers[i], cases[i].element) << cases[i].symbol << " " << cases[i].label;
+    }
+}
+
+// An ensemble gives one structure per model, each with the block's notes, cell and operators
+// (those after the atoms too); an atom's alternative locations after its first are passed over
+// and counted once per structure. The block after the ensemble still follows.
+TEST(CifReader, ModelsAndAlternativeLocations) {
+    const Reading r = readText(R"(data_ens
+_cell.length_a 20
+_cell.length_b 30
+_cell.length_c 40
+_cell.angle_alpha 90
+_cell.angle_beta 100
+_cell.angle_gamma 90
+loop_
+_atom_site.type_symbol
+_atom_site.label_atom_id
+_atom_site.label_alt_id
+_atom_site.label_comp_id
+_atom_site.label_asym_id
+_atom_site.label_seq_id
+_atom_site.Cartn_x
+_atom_site.Cartn_y
+_atom_site.Cartn_z
+_atom_site.auth_seq_id
+_atom_site.pdbx_PDB_model_num
+N N . SER A 1 1 0 0 1 1
+C CA A SER A 1 2 0 0 1 1
+C CA B SER A 1 2.5 0 0 1 1
+O OG B SER A 1 3 0 0 1 1
+O OG A SER A 1 3.5 0 0 1 1
+O O . HOH B . 9 0 0 101 1
+O O . HOH B . 9 9 0 102 1
+N N . SER A 1 1 1 0 1 2
+C CA A SER A 1 2 1 0 1 2
+C CA B SER A 1 2.5 1 0 1 2
+O O . HOH B . 9 1 0 101 2
+O O . HOH B . 9 9 1 102 2
+_symmetry.space_group_name_H-M 'P 1 21 1'
+_citation.title 'after the atoms'
+data_next
+loop_
+_atom_site_label
+_atom_site_Cartn_x
+_atom_site_Cartn_y
+_atom_site_Cartn_z
+Na1 0 0 0
+)");
+    ASSERT_EQ(r.records.size(), 3U);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"ENS", "ENS", "NEXT"}));
+    EXPECT_EQ(labelsOf(r.records[0]), (std::vector<std::string>{"SER1:N", "SER1:CA", "SER1:OG", "O", "O5"}));
+    EXPECT_EQ(r.records[0].coordinates[1], (qx::Vec3{2, 0, 0}));
+    EXPECT_EQ(r.records[0].coordinates[2], (qx::Vec3{3, 0, 0}));  // OG's first location is B
+    EXPECT_EQ(labelsOf(r.records[1]), (std::vector<std::string>{"SER1:N", "SER1:CA", "O", "O4"}));
+    EXPECT_EQ(r.records[1].coordinates[3], (qx::Vec3{9, 9, 1}));
+    for (int i = 0; i < 2; ++i) {
+        const StructureRecord& m = r.records[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(m.unitCell.has_value());
+        EXPECT_EQ(m.unitCell->axisA, (qx::Vec3{20, 0, 0}));  // the macromolecular frame
+        EXPECT_EQ(m.spaceGroupText, r.records[0].spaceGroupText);
+        EXPECT_EQ(m.symmetryText, r.records[0].symmetryText);
+        EXPECT_EQ(m.comments, r.records[0].comments);
+    }
+    EXPECT_NE(r.records[1].comments.find("after the atoms"), std::string::npos);
+    EXPECT_EQ(r.records[1].spaceGroupText, r.records[0].spaceGroupText);
+    EXPECT_EQ(labelsOf(r.records[2]), (std::vector<std::string>{"Na1"}));
+    EXPECT_EQ(r.log, (std::vector<std::string>{
+                         "CIF block ENS: 2 alternative atom positions passed over, the first of each atom kept\n",
+                         "CIF block ENS: 1 alternative atom positions passed over, the first of each atom kept\n"}));
+    EXPECT_EQ(r.out, "");
+}
+
+// Cartesian mmCIF atoms keep the file's frame: the cell follows them, by the file's
+// fractionalisation when it gives one, else with a along x and b in the x-y plane; fractional
+// small-molecule atoms keep c along z.
+TEST(CifReader, MmcifCellInTheFrameOfItsAtoms) {
+    constexpr std::string_view kCell = "_cell.length_a 10\n_cell.length_b 20\n_cell.length_c 30\n"
+                                       "_cell.angle_alpha 90\n_cell.angle_beta 90\n_cell.angle_gamma 120\n";
+    const std::string atoms = "loop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+                              "_atom_site.Cartn_z\nC 1 2 3\n";
+    const std::string matrix = "_atom_sites.fract_transf_matrix[1][1] 0\n_atom_sites.fract_transf_matrix[1][2] 0.1\n"
+                               "_atom_sites.fract_transf_matrix[1][3] 0\n_atom_sites.fract_transf_matrix[2][1] -0.05\n"
+                               "_atom_sites.fract_transf_matrix[2][2] 0\n_atom_sites.fract_transf_matrix[2][3] 0\n"
+                               "_atom_sites.fract_transf_matrix[3][1] 0\n_atom_sites.fract_transf_matrix[3][2] 0\n"
+                               "_atom_sites.fract_transf_matrix[3][3] 0.025\n_atom_sites.fract_transf_vector[1] 0.5\n"
+                               "_atom_sites.fract_transf_vector[2] 0\n_atom_sites.fract_transf_vector[3] 0.25\n";
+    const double s = std::sqrt(3.0) / 2;
+    struct Case {
+        std::string text;
+        qx::Vec3 a, b, c, origin;
+    };
+    const Case cases[] = {
+        {"data_m\n" + std::string(kCell) + atoms, {10, 0, 0}, {-10, 20 * s, 0}, {0, 0, 30}, {0, 0, 0}},
+        {"data_m\n" + std::string(kCell) + matrix + atoms, {0, 10, 0}, {-20, 0, 0}, {0, 0, 40}, {0, -5, -10}},
+        {"data_f\n" + std::string(kCell) + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                           "_atom_site_fract_z\nC1 0 0 0\n",
+         {10 * s, -5, 0}, {0, 20, 0}, {0, 0, 30}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Reading r = readText(c.text);
+        ASSERT_EQ(r.records.size(), 1U) << c.text;
+        ASSERT_TRUE(r.records[0].unitCell.has_value());
+        const qx::UnitCell& u = *r.records[0].unitCell;
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(u.axisA[k], c.a[k], 1e-9) << c.text << k;
+            EXPECT_NEAR(u.axisB[k], c.b[k], 1e-9) << c.text << k;
+            EXPECT_NEAR(u.axisC[k], c.c[k], 1e-9) << c.text << k;
+            EXPECT_NEAR(u.origin[k], c.origin[k], 1e-9) << c.text << k;
+        }
+    }
+}
+
 TEST(CifReader, ComponentAtomsAndBonds) {
     const Reading r = readText(R"(data_comp
 _chem_comp.id XYZ
@@ -458,7 +592,8 @@ _audit_creation_method none
     }
 }
 
-TEST(CifReader, LoopEndsAtBlankLineAndSecondCoordinateLoopAddsNothing) {
+// A blank line is white space like any other, within a loop too: the row goes on past it.
+TEST(CifReader, BlankLinesInLoopsAndSecondCoordinateLoopAddsNothing) {
     const Reading r = readText(R"(data_d
 loop_
 _atom_site_label
@@ -477,11 +612,9 @@ _atom_site_Cartn_z
 N1 0 0 0
 )");
     ASSERT_EQ(r.records.size(), 1U);
-    EXPECT_EQ(labelsOf(r.records[0]), (std::vector<std::string>{"C1"}));
-    EXPECT_EQ(r.out,
-              "DEBUG: problem handling line '0 0\n' (word: [0]) <D>\n"
-              "DEBUG: problem handling line '0 0\n' (word: [0]) <D>\n"
-              "DEBUG: Warning! coordinates allready read! re-reading? <D>\n");
+    EXPECT_EQ(labelsOf(r.records[0]), (std::vector<std::string>{"C1", "C2"}));
+    EXPECT_EQ(r.records[0].coordinates[1], (qx::Vec3{1, 0, 0}));
+    EXPECT_EQ(r.out, "DEBUG: Warning! coordinates allready read! re-reading? <D>\n");
 }
 
 TEST(CifReader, HelixForUnknownCoordinatesAndDisplacementNotice) {
@@ -495,15 +628,23 @@ _atom_site_label
 _atom_site_fract_x
 _atom_site_fract_y
 _atom_site_fract_z
-O1 ? . 0.5
-O2 0.1 0.2 ?
+O1 n/a unknown 0.5
+O2 0.1 0.2 -
+O3 ? . 0.5
+O4 0.1 0.2 ?
+'.' 0.3 0.2 0.1
 )");
     ASSERT_EQ(r.records.size(), 1U);
     const auto& c = r.records[0].coordinates;
+    ASSERT_EQ(c.size(), 5U);
     EXPECT_NEAR(c[0][0], 10 * 0.5, 1e-12);
     EXPECT_NEAR(c[0][1], 10 * std::cos(0.2), 1e-12);
     EXPECT_NEAR(c[0][2], 5, 1e-12);
     EXPECT_NEAR(c[1][2], 10 * std::sin(0.4), 1e-12);
+    // "." and "?" hold their column and read as 0, in any column of the row
+    EXPECT_EQ(c[2], (qx::Vec3{0, 0, 5}));
+    EXPECT_EQ(c[3], (qx::Vec3{1, 2, 0}));
+    EXPECT_EQ(c[4], (qx::Vec3{3, 2, 1}));
     EXPECT_EQ(r.out, "DEBUG: B00 must be defined when atom coordinates are\n");
     EXPECT_EQ(r.records[0].spaceGroupText, "P1<unknown>");
 }
