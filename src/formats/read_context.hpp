@@ -4,6 +4,7 @@
 // once per structure.
 
 #include <cstdio>
+#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ struct ReadContext {
     // A line read ahead that begins the next structure. The host's field holds 255 characters;
     // a longer line is carried whole, since cutting it would change the next structure.
     std::string pendingLine;
+    // Structures a reader found together with the one it handed over (the later models of a
+    // CIF ensemble), handed out by its next calls, in order, before it reads on.
+    struct QueuedStructure {
+        StructureRecord record;
+        std::string name;
+        int passedOver = 0;  // what the reader left out of it, for its log line
+    };
+    std::deque<QueuedStructure> queued;
 };
 
 // Results of readers. End of input is never an error code.

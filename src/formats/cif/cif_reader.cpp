@@ -176,49 +176,6 @@ struct CurrentAtom {
     std::string model;
 };
 
-// The atoms of the models after the first of an ensemble, carried from one call to the next in
-// the context's read-ahead line, which otherwise only ever holds a block header: a text that
-// begins with kCarriedMark is this. It holds what every model shares (name, notes, cell, group,
-// operators, the header that ended the block), then each model's atoms as added, and at its
-// start where the next model begins; each call takes one model and moves the text on.
-constexpr char kCarriedMark = '\x02';
-
-void putCount(std::string& out, std::uint64_t n) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
-}
-void putReal(std::string& out, double v) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    putCount(out, bits);
-}
-void putText(std::string& out, std::string_view text) {
-    putCount(out, text.size());
-    out.append(text);
-}
-
-struct CarriedReader {
-    std::string_view data;
-    std::size_t at = 0;
-    std::uint64_t count() {
-        std::uint64_t n = 0;
-        for (int i = 0; i < 8 && at < data.size(); ++i, ++at) n |= std::uint64_t{static_cast<unsigned char>(data[at])} << (8 * i);
-        return n;
-    }
-    double real() {
-        const std::uint64_t bits = count();
-        double v = 0;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    std::string_view text() {
-        const std::uint64_t n = count();
-        const std::size_t k = n < data.size() - at ? static_cast<std::size_t>(n) : data.size() - at;
-        const std::string_view t = data.substr(at, k);
-        at += k;
-        return t;
-    }
-};
-
 struct CurrentBond {
     int first = -1;
     int second = -1;
@@ -741,52 +698,34 @@ struct CifReader {
         // The next call starts at the header that ended this block; whatever came before the
         // header on its line belonged to this block and is not read twice.
         std::string next = endedAtBlock ? tokenizer.line.substr(tokenizer.tokenStart) : std::string{};
-        if (!modelStarts.empty()) {
-            handle.pendingLine = carryModels(std::move(next));
-        } else {
-            handle.pendingLine = std::move(next);
-        }
+        if (!modelStarts.empty()) queueLaterModels();
+        handle.pendingLine = std::move(next);
         logPassedOver(name.view(), droppedPositions.front());
         return kReadOk;
     }
 
 
-    // Keeps the first model in the record and returns the text that carries the others.
-    std::string carryModels(std::string next) {
-        std::string out(1, kCarriedMark);
-        putCount(out, 0);  // where the next model begins, filled in below
-        putText(out, name.view());
-        putText(out, record.comments);
-        putCount(out, static_cast<std::uint64_t>(record.commentsCapacity));
-        putCount(out, record.unitCell ? 1 : 0);
-        if (record.unitCell) {
-            const UnitCell& u = *record.unitCell;
-            for (const Vec3* v : {&u.origin, &u.axisA, &u.axisB, &u.axisC}) {
-                for (const double x : *v) putReal(out, x);
-            }
-            for (const auto* e : {&u.extentA, &u.extentB, &u.extentC}) {
-                for (const double x : *e) putReal(out, x);
-            }
-        }
-        for (const auto* t : {&record.spaceGroupText, &record.symmetryText}) {
-            putCount(out, t->has_value() ? 1 : 0);
-            putText(out, t->has_value() ? std::string_view(**t) : std::string_view{});
-        }
-        putText(out, next);
-        const std::size_t firstModel = out.size();
+    // Keeps the first model in the record and queues the others, each with what every model
+    // shares: the name, the notes, the cell, the space group and the operators.
+    void queueLaterModels() {
         const std::size_t total = static_cast<std::size_t>(record.atomCount());
         for (std::size_t m = 0; m < modelStarts.size(); ++m) {
+            ReadContext::QueuedStructure& q = handle.queued.emplace_back();
+            q.name = std::string(name.view());
+            q.passedOver = droppedPositions[m + 1];
+            StructureRecord& model = q.record;
+            model.comments = record.comments;
+            model.commentsCapacity = record.commentsCapacity;
+            model.unitCell = record.unitCell;
+            model.spaceGroupText = record.spaceGroupText;
+            model.symmetryText = record.symmetryText;
             const std::size_t begin = modelStarts[m];
             const std::size_t end = m + 1 < modelStarts.size() ? modelStarts[m + 1] : total;
-            putCount(out, end - begin);
-            putCount(out, static_cast<std::uint64_t>(droppedPositions[m + 1]));
             for (std::size_t i = begin; i < end; ++i) {
-                putCount(out, static_cast<std::uint64_t>(record.atomicNumbers[i]));
-                for (const double x : record.coordinates[i]) putReal(out, x);
-                putText(out, rawLabels[i]);
+                const Vec3& c = record.coordinates[i];
+                addAtom(model, record.atomicNumbers[i], c[0], c[1], c[2], rawLabels[i]);
             }
         }
-        for (int i = 0; i < 8; ++i) out[1 + static_cast<std::size_t>(i)] = static_cast<char>((firstModel >> (8 * i)) & 0xff);
         // the first model alone stays, with the bonds among its atoms
         const std::size_t kept = modelStarts.front();
         record.atomicNumbers.resize(kept);
@@ -795,7 +734,6 @@ struct CifReader {
         std::erase_if(record.bonds, [&](const Bond& b) {
             return static_cast<std::size_t>(b.first) >= kept || static_cast<std::size_t>(b.second) >= kept;
         });
-        return out;
     }
 };
 
@@ -827,56 +765,19 @@ int findAtomByLabel(const StructureRecord& record, std::string_view text) {
 }
 
 // The next model of an ensemble that an earlier call read.
-int readCarriedModel(ReadContext& handle, NameBuffer& name) {
-    std::string carried = std::move(handle.pendingLine);
-    handle.pendingLine.clear();
-    StructureRecord& record = handle.record;
-    CarriedReader in{carried, 1};
-    const std::size_t modelAt = static_cast<std::size_t>(in.count());
-    name.set(in.text());
-    record.comments.assign(in.text());
-    record.commentsCapacity = static_cast<int>(in.count());
-    if (in.count() != 0) {
-        UnitCell u;
-        for (Vec3* v : {&u.origin, &u.axisA, &u.axisB, &u.axisC}) {
-            for (double& x : *v) x = in.real();
-        }
-        for (auto* e : {&u.extentA, &u.extentB, &u.extentC}) {
-            for (double& x : *e) x = in.real();
-        }
-        record.unitCell = u;
-    }
-    for (auto* t : {&record.spaceGroupText, &record.symmetryText}) {
-        const bool present = in.count() != 0;
-        const std::string_view text = in.text();
-        if (present) *t = std::string(text);
-    }
-    const std::string_view next = in.text();
-    in.at = modelAt < carried.size() ? modelAt : carried.size();
-    const std::uint64_t atoms = in.count();
-    const auto dropped = static_cast<int>(in.count());
-    for (std::uint64_t i = 0; i < atoms && in.at < carried.size(); ++i) {
-        const auto z = static_cast<int>(in.count());
-        const double x = in.real();
-        const double y = in.real();
-        const double w = in.real();
-        addAtom(record, z, x, y, w, in.text());
-    }
-    logPassedOver(name.view(), dropped);
-    if (in.at < carried.size()) {
-        const std::size_t at = in.at;
-        for (int i = 0; i < 8; ++i) carried[1 + static_cast<std::size_t>(i)] = static_cast<char>((at >> (8 * i)) & 0xff);
-        handle.pendingLine = std::move(carried);
-    } else {
-        handle.pendingLine.assign(next);
-    }
+int handOutQueuedModel(ReadContext& handle, NameBuffer& name) {
+    ReadContext::QueuedStructure q = std::move(handle.queued.front());
+    handle.queued.pop_front();
+    handle.record = std::move(q.record);
+    name.set(q.name);
+    logPassedOver(name.view(), q.passedOver);
     return kReadOk;
 }
 
 int readCif(ReadContext& handle, NameBuffer& name, std::string& message) {
     message.clear();
     appendComment(handle.record, host_text::kCifNote);
-    if (!handle.pendingLine.empty() && handle.pendingLine[0] == kCarriedMark) return readCarriedModel(handle, name);
+    if (!handle.queued.empty()) return handOutQueuedModel(handle, name);
     CifReader reader(handle, name);
     return reader.run();
 }
