@@ -11,7 +11,9 @@
 #include "structure/structure_record.hpp"
 #include "text/host_texts.hpp"
 #include "text/input_stream.hpp"
+#include "text/line_reader.hpp"
 #include "text/name_buffer.hpp"
+#include "text/numbers.hpp"
 
 namespace qx {
 
@@ -24,7 +26,23 @@ struct ReadContext {
     // A line read ahead that begins the next structure. The host's field holds 255 characters;
     // a longer line is carried whole, since cutting it would change the next structure.
     std::string pendingLine;
+    // The lines of the file read so far, for the readers that name the line of what they report:
+    // the number of the last line read, counting physical lines from 1 through every structure,
+    // and whether that read was a piece of a longer line whose rest is still to come.
+    long long lineNumber = 0;
+    bool lineUnfinished = false;
 };
+
+// Reads one line under policy, as readLine does, and counts it in context.lineNumber. The pieces
+// of a long line are one line; this needs a policy whose whole lines end in "\n" (kInputPieces,
+// kRawPieces) or that cuts long lines.
+inline bool readCountedLine(ReadContext& context, std::string& line, const LinePolicy& policy) {
+    bool metEnd = false;
+    if (!readLine(context.stream, line, policy, &metEnd)) return false;
+    if (!context.lineUnfinished) ++context.lineNumber;
+    context.lineUnfinished = policy.longLines == LongLines::split && !metEnd && (line.empty() || line.back() != '\n');
+    return true;
+}
 
 // Results of readers. End of input is never an error code.
 constexpr int kReadOk = 0;               // one structure read
@@ -43,6 +61,19 @@ int readWithStorageGuard(std::string& message, Body&& body) {
         return body();
     } catch (const std::bad_alloc&) {
         message = kAllocationMessage;
+        return 2;
+    }
+}
+
+// The same for the readers that count their lines: the storage message is followed by the
+// line the reader had reached.
+template <class Body>
+int readWithStorageGuard(const ReadContext& context, std::string& message, Body&& body) {
+    message.clear();
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        message = cat(kAllocationMessage, "while reading line ", context.lineNumber, "\n");
         return 2;
     }
 }
