@@ -99,6 +99,9 @@ TEST(MacroModelReader, FailuresNameTheirLine) {
          "line 4: the file ends after 1 of the 2 atoms declared on line 3"},
         {"the second structure is cut", one + "  3 [b]\n" + atom(3, {}, 0, "C"),
          "line 4: the file ends after 1 of the 3 atoms declared on line 3"},
+        {"a peer-written file cut in its second structure",
+         qxtest::readFile(qxtest::dataPath("mmd/bad/second_structure_cut.mmd")),
+         "line 20: the file ends after 6 of the 11 atoms declared on line 14"},
     };
     for (const auto& c : cases) {
         const auto o = readStructures(&qx::readMacroModel, c.text);

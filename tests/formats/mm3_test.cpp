@@ -204,6 +204,10 @@ TEST_F(MmReaderTest, FailuresAndTheirTexts) {
     EXPECT_EQ(second[0].result, 0);
     EXPECT_EQ(second[1].result, 7);
     EXPECT_EQ(second[1].message, "line 6: the file ends after 1 of the 2 atoms declared on line 4");
+    const std::vector<JobResult> cut = readJobs(qxtest::readFile(qxtest::dataPath("mm3/bad/second_job_cut.mm3")), 2);
+    EXPECT_EQ(cut[0].result, 0) << cut[0].message;
+    EXPECT_EQ(cut[1].result, 7);
+    EXPECT_EQ(cut[1].message, "line 27: the file ends after 2 of the 3 atoms declared on line 24");
     // A file that ends with a blank line: result 3 at the call after the last job.
     const std::vector<JobResult> runs = readJobs(titleLine(1) + control + oneAtom + "\n", 3);
     EXPECT_EQ(runs[0].result, 0);

@@ -179,6 +179,9 @@ TEST(Mol2Reader, FailuresNameTheirLine) {
          "line 14: the file ends after 1 of the 2 atoms declared on line 12"},
         {"CRLF line ends", "@<TRIPOS>MOLECULE\r\nx\r\n2 0\r\n@<TRIPOS>ATOM\r\n1 C 0 0 0 C.3\r\n",
          "line 5: the file ends after 1 of the 2 atoms declared on line 3"},
+        {"a peer-written file cut in its second molecule",
+         qxtest::readFile(qxtest::dataPath("mol2/bad/second_molecule_cut.mol2")),
+         "line 45: the file ends after 6 of the 11 atoms declared on line 35"},
     };
     for (const auto& c : cases) {
         const auto o = readStructures(&qx::readMol2, c.text);
