@@ -1,6 +1,5 @@
 #include "formats/macromodel.hpp"
 
-
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
 #include "text/line_reader.hpp"
@@ -74,8 +73,8 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
         const long long bondLimit = n > 0 ? 5 * n : 0;
         for (long long i = 0; i < n; ++i) {
             if (!readCountedLine(h, line, kLines)) {
-                message = cat("line ", h.lineNumber, ": the file ends after ", i, " of the ", n, " atoms declared on line ",
-                              headerLine);
+                message = cat("line ", h.lineNumber, ": the file ends after ", i, " of the ", counted(n, "atom", "atoms"),
+                              " declared on line ", headerLine);
                 return -1;
             }
             // "%*d   %d %d ... (six pairs) %lf %lf %lf  %*s %*d %*f %*f %s %s"
@@ -100,8 +99,8 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
                 const long long k = partner[p];
                 if (k <= i + 1) continue;
                 if (k > n) {
-                    logMessage(cat("MacroModel structure ", h.structureCount, ", line ", h.lineNumber, ", atom ", i + 1, ": bond to atom ", k,
-                                   " of ", n, " skipped\n"));
+                    logMessage(cat("MacroModel structure ", h.structureCount, ", line ", h.lineNumber, ", atom ", i + 1,
+                                   ": bond to atom ", k, " of ", n, " skipped\n"));
                     continue;
                 }
                 if (static_cast<long long>(r.bonds.size()) >= bondLimit) continue;

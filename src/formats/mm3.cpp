@@ -137,7 +137,7 @@ bool addMmBond(StructureRecord& r, int first, int second, int atomCount, long lo
 // The message of a job whose bonds reach the limit of the record.
 std::string tooManyBonds(long long lineNumber, std::size_t limit, int atomCount) {
     return cat(" Too many bonds (line ", lineNumber, ": bond ", static_cast<long long>(limit),
-               " reaches the limit of 5n + 15 for n = ", atomCount, " atoms)");
+               " reaches the limit of 5n + 15 for ", counted(atomCount, "atom", "atoms"), ")");
 }
 
 // One atom from columns [base + 1, base + 35] of an atom line.
@@ -248,8 +248,8 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     r.atomLabels.reserve(static_cast<std::size_t>(n));
     while (r.atomCount() < n) {
         if (!lines.next(line)) {
-            message = cat("line ", lines.number(), ": the file ends after ", r.atomCount(), " of the ", n,
-                          " atoms declared on line ", titleLine);
+            message = cat("line ", lines.number(), ": the file ends after ", r.atomCount(), " of the ",
+                          counted(n, "atom", "atoms"), " declared on line ", titleLine);
             return kTruncatedAtoms;
         }
         addMmAtom(r, line, 0);

@@ -98,11 +98,11 @@ public:
         // missing BOND record never swallows the next molecule.
         bool haveLine = false;
         if (int stop = seek("@<TRIPOS>ATOM", line); stop != 0) {
-            return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>ATOM", declaredAtoms, "atoms", countsLine);
+            return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>ATOM", declaredAtoms, "atom", "atoms", countsLine);
         }
         std::unordered_set<std::string> names;
         for (long long k = 0; k < declaredAtoms; ++k) {
-            if (!next(line)) return endsInBlock(k, declaredAtoms, "atoms", countsLine);
+            if (!next(line)) return endsInBlock(k, declaredAtoms, "atom", "atoms", countsLine);
             if (containsTag(line, "@<TRIPOS>")) {
                 haveLine = true;
                 break;
@@ -110,10 +110,10 @@ public:
             addAtom(line, names);
         }
         if (int stop = seek("@<TRIPOS>BOND", line, haveLine); stop != 0) {
-            return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>BOND", declaredBonds, "bonds", countsLine);
+            return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>BOND", declaredBonds, "bond", "bonds", countsLine);
         }
         for (long long k = 0; k < declaredBonds; ++k) {
-            if (!next(line)) return endsInBlock(k, declaredBonds, "bonds", countsLine);
+            if (!next(line)) return endsInBlock(k, declaredBonds, "bond", "bonds", countsLine);
             if (containsTag(line, "@<TRIPOS>")) {
                 if (containsTag(line, "@<TRIPOS>MOLECULE")) h_.pendingLine = line;
                 break;
@@ -148,16 +148,17 @@ private:
     }
 
     // The input ended before a block's record: a block that declares nothing is simply absent.
-    int finishAtEnd(std::string_view tag, long long declared, std::string_view what, long long countsLine) {
+    int finishAtEnd(std::string_view tag, long long declared, std::string_view one, std::string_view many,
+                    long long countsLine) {
         if (declared <= 0) return kReadOk;
-        message_ = cat("line ", h_.lineNumber, ": the file ends before the ", tag, " record of the ", declared, " ", what,
-                       " declared on line ", countsLine);
+        message_ = cat("line ", h_.lineNumber, ": the file ends before the ", tag, " record of the ",
+                       counted(declared, one, many), " declared on line ", countsLine);
         return -1;
     }
 
     // The input ended inside a block, after read of the declared lines.
-    int endsInBlock(long long read, long long declared, std::string_view what, long long countsLine) {
-        message_ = cat("line ", h_.lineNumber, ": the file ends after ", read, " of the ", declared, " ", what,
+    int endsInBlock(long long read, long long declared, std::string_view one, std::string_view many, long long countsLine) {
+        message_ = cat("line ", h_.lineNumber, ": the file ends after ", read, " of the ", counted(declared, one, many),
                        " declared on line ", countsLine);
         return -1;
     }

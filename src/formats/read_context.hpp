@@ -44,6 +44,11 @@ inline bool readCountedLine(ReadContext& context, std::string& line, const LineP
     return true;
 }
 
+// A count and its noun for the readers' messages: "1 atom", "3 atoms".
+inline std::string counted(long long n, std::string_view one, std::string_view many) {
+    return cat(n, " ", n == 1 ? one : many);
+}
+
 // Results of readers. End of input is never an error code.
 constexpr int kReadOk = 0;               // one structure read
 constexpr int kNoMoreStructures = -999;  // the input holds no further structure

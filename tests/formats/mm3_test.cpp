@@ -188,8 +188,8 @@ TEST_F(MmReaderTest, FailuresAndTheirTexts) {
          "crystal coordinatnes not (yet) implemented in MM4 archive (line 2: column 60 gives coordinate form 3)"},
         {cols({{1, "job"}, {61, "1"}, {62, "   1"}}) + cols({{78, "1"}}) + control + oneAtom + "x\n", 6,
          "pi-atom charge not implemented (line 2: column 78 asks for pi-atom charges)"},
-        {manyBonds, 5, " Too many bonds (line 4: bond 20 reaches the limit of 5n + 15 for n = 1 atoms)"},
-        {manyPairs, 6, " Too many bonds (line 5: bond 20 reaches the limit of 5n + 15 for n = 1 atoms)"},
+        {manyBonds, 5, " Too many bonds (line 4: bond 20 reaches the limit of 5n + 15 for 1 atom)"},
+        {manyPairs, 6, " Too many bonds (line 5: bond 20 reaches the limit of 5n + 15 for 1 atom)"},
         {titleLine(3) + control + oneAtom, 7, "line 3: the file ends after 1 of the 3 atoms declared on line 1"},
         {titleLine(3) + control + longAtomLine, 7, "line 3: the file ends after 2 of the 3 atoms declared on line 1"},
     };

@@ -172,7 +172,7 @@ TEST(Mol2Reader, FailuresNameTheirLine) {
         {"no ATOM record", "@<TRIPOS>MOLECULE\nx\n2 0\nSMALL\n",
          "line 4: the file ends before the @<TRIPOS>ATOM record of the 2 atoms declared on line 3"},
         {"no BOND record", "@<TRIPOS>MOLECULE\nx\n1 1\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n\n",
-         "line 6: the file ends before the @<TRIPOS>BOND record of the 1 bonds declared on line 3"},
+         "line 6: the file ends before the @<TRIPOS>BOND record of the 1 bond declared on line 3"},
         {"the second molecule is cut", good + "@<TRIPOS>MOLECULE\ny\n3 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n",
          "line 14: the file ends after 1 of the 3 atoms declared on line 12"},
         {"after a molecule cut short by the next", cutByNext + "@<TRIPOS>MOLECULE\nb\n2 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n",
