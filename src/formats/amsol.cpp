@@ -116,7 +116,7 @@ void readKeywordLines(ReadContext& handle, std::string& line) {
             keywords.push_back(' ');
             appendKeywords(keywords, rest);
         }
-        if (!readLine(handle.stream, line, kLines)) {
+        if (!readCountedLine(handle, line, kLines)) {
             line.clear();
             break;  // a "+" on the last line continues into nothing
         }
@@ -125,10 +125,8 @@ void readKeywordLines(ReadContext& handle, std::string& line) {
     r.setKeywords(keywords);
 }
 
-}  // namespace
-
-int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
-    message.clear();
+// The one structure of the file.
+int readGeometry(ReadContext& handle, NameBuffer& name) {
     // The file holds one structure: whatever follows its geometry (symmetry data, a second
     // geometry, blank lines) is not another molecule.
     if (handle.structureCount > 1) return kNoMoreStructures;
@@ -136,7 +134,7 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureRecord& r = handle.record;
     ZMatrix zm;
     std::string line;
-    if (!readLine(handle.stream, line, kKeywordLine)) return kNoMoreStructures;
+    if (!readCountedLine(handle, line, kKeywordLine)) return kNoMoreStructures;
     readKeywordLines(handle, line);
 
     appendComment(r, " from AMSOL file:");
@@ -148,7 +146,7 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
     }
     appendComment(r, "\n");
 
-    if (readLine(handle.stream, line, kLines)) {
+    if (readCountedLine(handle, line, kLines)) {
         if (const std::string_view text = trimField(line); !named && !text.empty()) name.set(text);
         appendComment(r, line);
     }
@@ -156,7 +154,7 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
     // Geometry: label, value and flag three times, and for internal coordinates the three
     // reference atoms.
     for (;;) {
-        if (!readLine(handle.stream, line, kLines)) {
+        if (!readCountedLine(handle, line, kLines)) {
             line.clear();
             break;
         }
@@ -183,10 +181,16 @@ int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
                     appendComment(r, "section ($$)\n");
                 }
             }
-            if (!readLine(handle.stream, line, kLines)) break;
+            if (!readCountedLine(handle, line, kLines)) break;
         }
     }
     return kReadOk;
+}
+
+}  // namespace
+
+int readAmsol(ReadContext& handle, NameBuffer& name, std::string& message) {
+    return readWithStorageGuard(handle, message, [&] { return readGeometry(handle, name); });
 }
 
 }  // namespace qx

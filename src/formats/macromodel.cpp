@@ -1,7 +1,5 @@
 #include "formats/macromodel.hpp"
 
-#include <new>
-
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
 #include "text/line_reader.hpp"
@@ -45,15 +43,15 @@ int macroModelTypeElement(long long type) noexcept {
 }
 
 int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
-    message.clear();
-    try {
+    return readWithStorageGuard(h, message, [&] {
         StructureRecord& r = h.record;
         std::string line;
         // Blank lines are no header: a file that ends with an empty line holds no further structure.
         do {
-            if (!readLine(h.stream, line, kLines)) return kNoMoreStructures;
+            if (!readCountedLine(h, line, kLines)) return kNoMoreStructures;
         } while (trim(line).empty());
 
+        const long long headerLine = h.lineNumber;
         long long n = 0;
         {
             FieldScanner s(line);
@@ -74,7 +72,11 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
         n = saturateToInt(n);
         const long long bondLimit = n > 0 ? 5 * n : 0;
         for (long long i = 0; i < n; ++i) {
-            if (!readLine(h.stream, line, kLines)) return -1;
+            if (!readCountedLine(h, line, kLines)) {
+                message = cat("line ", h.lineNumber, ": the file ends after ", i, " of the ", counted(n, "atom", "atoms"),
+                              " declared on line ", headerLine);
+                return -1;
+            }
             // "%*d   %d %d ... (six pairs) %lf %lf %lf  %*s %*d %*f %*f %s %s"
             FieldScanner s(line);
             long long type = 0;
@@ -97,8 +99,8 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
                 const long long k = partner[p];
                 if (k <= i + 1) continue;
                 if (k > n) {
-                    logMessage(cat("MacroModel structure ", h.structureCount, ", atom ", i + 1, ": bond to atom ", k,
-                                   " of ", n, " skipped\n"));
+                    logMessage(cat("MacroModel structure ", h.structureCount, ", line ", h.lineNumber, ", atom ", i + 1,
+                                   ": bond to atom ", k, " of ", n, " skipped\n"));
                     continue;
                 }
                 if (static_cast<long long>(r.bonds.size()) >= bondLimit) continue;
@@ -111,10 +113,7 @@ int readMacroModel(ReadContext& h, NameBuffer& name, std::string& message) {
             r.atomLabels.emplace_back(atomName);
         }
         return kReadOk;
-    } catch (const std::bad_alloc&) {
-        message = kAllocationMessage;
-        return 2;
-    }
+    });
 }
 
 }  // namespace qx

@@ -9,7 +9,6 @@
 #include "bonds/bond_orders.hpp"
 #include "formats/read_context.hpp"
 #include "structure/log.hpp"
-#include "text/line_reader.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -74,16 +73,17 @@ std::string fixed6(double value) {
     return s;
 }
 
-// The line source of one job: counts lines for diagnostics and knows when the input ended.
+// The line source of one job: counts the lines of the file in the read context, through every
+// job, and knows when the input ended.
 class JobLines {
 public:
-    explicit JobLines(InputStream& in) : lines_(in, kLines) {}
+    explicit JobLines(ReadContext& context) : context_(context) {}
 
-    bool first(std::string& line) { return lines_.next(line, kFirstLine); }
+    bool first(std::string& line) { return readCountedLine(context_, line, kFirstLine); }
 
     // False at the end of input; line is then empty and counts as blank.
     bool next(std::string& line) {
-        if (!lines_.next(line)) {
+        if (!readCountedLine(context_, line, kLines)) {
             ended_ = true;
             return false;
         }
@@ -96,10 +96,11 @@ public:
     }
 
     [[nodiscard]] bool ended() const noexcept { return ended_; }
-    [[nodiscard]] long long number() const noexcept { return lines_.number(); }
+    // The number of the last line read.
+    [[nodiscard]] long long number() const noexcept { return context_.lineNumber; }
 
 private:
-    LineReader lines_;
+    ReadContext& context_;
     bool ended_ = false;
 };
 
@@ -133,6 +134,12 @@ bool addMmBond(StructureRecord& r, int first, int second, int atomCount, long lo
     return r.bonds.size() >= limit;
 }
 
+// The message of a job whose bonds reach the limit of the record.
+std::string tooManyBonds(long long lineNumber, std::size_t limit, int atomCount) {
+    return cat(" Too many bonds (line ", lineNumber, ": bond ", static_cast<long long>(limit),
+               " reaches the limit of 5n + 15 for ", counted(atomCount, "atom", "atoms"), ")");
+}
+
 // One atom from columns [base + 1, base + 35] of an atom line.
 void addMmAtom(StructureRecord& r, std::string_view line, std::size_t base) {
     const double x = realField(line, base + 1, 10);
@@ -156,16 +163,20 @@ void addMmAtom(StructureRecord& r, std::string_view line, std::size_t base) {
 
 int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureRecord& r = handle.record;
-    JobLines lines(handle.stream);
+    JobLines lines(handle);
     std::string line;
     line.reserve(kLines.limit + 1);
 
     if (!lines.first(line)) return kNoMoreStructures;
+    const long long titleLine = lines.number();
     const int optionFlag = intField(line, 61, 1);
     const int n = intField(line, 62, 4);
     const int countBlockFlag = intField(line, 70, 1);
     if (n <= 0) {
-        message = "No atoms in MM4 archive";
+        message = cat("No atoms in MM4 archive (line ", titleLine, ": ",
+                      isBlank(field(withoutLineEnd(line), 62, 4)) ? std::string("columns 62-65 hold no atom count")
+                                                                  : cat("columns 62-65 give ", n, " atoms"),
+                      ")");
         return 3;
     }
     name.set(trim(withoutLineEnd(field(line, 1, 60))));
@@ -174,8 +185,10 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     const std::size_t bondLimit = 5 * static_cast<std::size_t>(n) + 15;
 
     Options opt;
+    long long optionLine = 0;
     if (optionFlag == 1 || optionFlag == 2) {
         lines.next(line);
+        optionLine = lines.number();
         opt.tCount = countT(line);
         opt.triangleBlocks = intField(line, 64, 1);
         opt.skipAfterAtoms = intField(line, 68, 1);
@@ -191,6 +204,7 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     }
 
     lines.next(line);
+    const long long controlLine = lines.number();
     const int connectedLines = intField(line, 2, 4);
     const int attachedPairs = intField(line, 26, 5);
     const int afterAtomSkip = intField(line, 31, 5);
@@ -208,7 +222,7 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
             const int atom = isBlank(text) ? 0 : parseInt(text);
             if (atom <= 0) break;
             if (addMmBond(r, previous, atom, n, lines.number(), bondLimit)) {
-                message = " Too many bonds";
+                message = tooManyBonds(lines.number(), bondLimit, n);
                 return 5;
             }
             previous = atom;
@@ -223,7 +237,7 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
             const int second = isBlank(b) ? 0 : parseInt(b);
             if (first <= 0 || second <= 0) break;
             if (addMmBond(r, first, second, n, lines.number(), bondLimit)) {
-                message = " Too many bonds";
+                message = tooManyBonds(lines.number(), bondLimit, n);
                 return 6;
             }
         }
@@ -234,7 +248,8 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     r.atomLabels.reserve(static_cast<std::size_t>(n));
     while (r.atomCount() < n) {
         if (!lines.next(line)) {
-            message = cat("the file ends after ", r.atomCount(), " of ", n, " atoms");
+            message = cat("line ", lines.number(), ": the file ends after ", r.atomCount(), " of the ",
+                          counted(n, "atom", "atoms"), " declared on line ", titleLine);
             return kTruncatedAtoms;
         }
         addMmAtom(r, line, 0);
@@ -243,12 +258,14 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
 
     if (coordinateCalculations > 0) {
         lines.next(line);
-        message = "coordinate calculation not implemented in MM4 input";
+        message = cat("coordinate calculation not implemented in MM4 input (line ", controlLine, ": columns 36-40 ask for ",
+                      coordinateCalculations, " calculations of coordinates)");
         return 4;
     }
     if (coordinateForm == 1 || coordinateForm == 3) {
         lines.next(line);
-        message = "crystal coordinatnes not (yet) implemented in MM4 archive";
+        message = cat("crystal coordinatnes not (yet) implemented in MM4 archive (line ", controlLine,
+                      ": column 60 gives coordinate form ", coordinateForm, ")");
         return 5;
     }
     if (coordinateForm >= 4) {
@@ -257,7 +274,7 @@ int readJob(ReadContext& handle, NameBuffer& name, std::string& message) {
     }
     if (opt.piCharges > 0) {
         lines.next(line);
-        message = "pi-atom charge not implemented";
+        message = cat("pi-atom charge not implemented (line ", optionLine, ": column 78 asks for pi-atom charges)");
         return 6;
     }
     if (opt.skipAfterAtoms != 0) lines.skip(1);
@@ -309,7 +326,7 @@ int mmTypeElement(int mmType) noexcept {
 }
 
 int readMmInput(ReadContext& handle, NameBuffer& name, std::string& message) {
-    return readWithStorageGuard(message, [&] { return readJob(handle, name, message); });
+    return readWithStorageGuard(handle, message, [&] { return readJob(handle, name, message); });
 }
 
 }  // namespace qx

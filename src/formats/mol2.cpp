@@ -71,7 +71,8 @@ bool containsTag(std::string_view line, std::string_view tag) noexcept { return 
 
 class Mol2Reader {
 public:
-    Mol2Reader(ReadContext& h, NameBuffer& name) : h_(h), r_(h.record), name_(name) {}
+    Mol2Reader(ReadContext& h, NameBuffer& name, std::string& message)
+        : h_(h), r_(h.record), name_(name), message_(message) {}
 
     int read() {
         std::string line;
@@ -84,6 +85,7 @@ public:
         while (title.size() > 1 && isSpace(title.back())) title.remove_suffix(1);
         name_.set(title);
         if (!next(line)) return kNoMoreStructures;
+        const long long countsLine = h_.lineNumber;
         long long declaredAtoms = 0, declaredBonds = 0;
         {
             FieldScanner s(line);
@@ -95,19 +97,23 @@ public:
         // block), and a MOLECULE tag always ends this molecule, so that a wrong count or a
         // missing BOND record never swallows the next molecule.
         bool haveLine = false;
-        if (int stop = seek("@<TRIPOS>ATOM", line); stop != 0) return stop > 0 ? kReadOk : finishAtEnd(declaredAtoms);
+        if (int stop = seek("@<TRIPOS>ATOM", line); stop != 0) {
+            return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>ATOM", declaredAtoms, "atom", "atoms", countsLine);
+        }
         std::unordered_set<std::string> names;
         for (long long k = 0; k < declaredAtoms; ++k) {
-            if (!next(line)) return -1;
+            if (!next(line)) return endsInBlock(k, declaredAtoms, "atom", "atoms", countsLine);
             if (containsTag(line, "@<TRIPOS>")) {
                 haveLine = true;
                 break;
             }
             addAtom(line, names);
         }
-        if (int stop = seek("@<TRIPOS>BOND", line, haveLine); stop != 0) return stop > 0 ? kReadOk : finishAtEnd(declaredBonds);
+        if (int stop = seek("@<TRIPOS>BOND", line, haveLine); stop != 0) {
+            return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>BOND", declaredBonds, "bond", "bonds", countsLine);
+        }
         for (long long k = 0; k < declaredBonds; ++k) {
-            if (!next(line)) return -1;
+            if (!next(line)) return endsInBlock(k, declaredBonds, "bond", "bonds", countsLine);
             if (containsTag(line, "@<TRIPOS>")) {
                 if (containsTag(line, "@<TRIPOS>MOLECULE")) h_.pendingLine = line;
                 break;
@@ -124,9 +130,7 @@ private:
             h_.pendingLine.clear();
             return true;
         }
-        if (!readLine(h_.stream, line, kLines)) return false;
-        ++lineNumber_;
-        return true;
+        return readCountedLine(h_, line, kLines);
     }
 
     // Reads on (from line itself when haveLine) to the line holding tag: 0 found, 1 a MOLECULE
@@ -144,7 +148,20 @@ private:
     }
 
     // The input ended before a block's record: a block that declares nothing is simply absent.
-    static int finishAtEnd(long long declared) { return declared > 0 ? -1 : kReadOk; }
+    int finishAtEnd(std::string_view tag, long long declared, std::string_view one, std::string_view many,
+                    long long countsLine) {
+        if (declared <= 0) return kReadOk;
+        message_ = cat("line ", h_.lineNumber, ": the file ends before the ", tag, " record of the ",
+                       counted(declared, one, many), " declared on line ", countsLine);
+        return -1;
+    }
+
+    // The input ended inside a block, after read of the declared lines.
+    int endsInBlock(long long read, long long declared, std::string_view one, std::string_view many, long long countsLine) {
+        message_ = cat("line ", h_.lineNumber, ": the file ends after ", read, " of the ", counted(declared, one, many),
+                       " declared on line ", countsLine);
+        return -1;
+    }
 
     // "%d %s %lf %lf %lf %s": id (ignored), name, x, y, z, type; what a line does not supply is
     // 0 or empty.
@@ -177,7 +194,7 @@ private:
         if (order == 0) return;
         const long long n = r_.atomCount();
         if (a < 1 || b < 1 || a > n || b > n) {
-            logMessage(cat("mol2 molecule ", h_.structureCount, ", line ", lineNumber_, " of the molecule: bond ", a, "-", b,
+            logMessage(cat("mol2 molecule ", h_.structureCount, ", line ", h_.lineNumber, ": bond ", a, "-", b,
                            " names an atom outside the ", n, " atoms: skipped\n"));
             return;
         }
@@ -187,7 +204,7 @@ private:
     ReadContext& h_;
     StructureRecord& r_;
     NameBuffer& name_;
-    long long lineNumber_ = 0;
+    std::string& message_;
 };
 
 }  // namespace
@@ -211,7 +228,7 @@ int mol2Element(std::string_view type) noexcept {
 }
 
 int readMol2(ReadContext& handle, NameBuffer& name, std::string& message) {
-    return readWithStorageGuard(message, [&] { return Mol2Reader(handle, name).read(); });
+    return readWithStorageGuard(handle, message, [&] { return Mol2Reader(handle, name, message).read(); });
 }
 
 }  // namespace qx

@@ -12,7 +12,9 @@
 #include "structure/structure_record.hpp"
 #include "text/host_texts.hpp"
 #include "text/input_stream.hpp"
+#include "text/line_reader.hpp"
 #include "text/name_buffer.hpp"
+#include "text/numbers.hpp"
 
 namespace qx {
 
@@ -33,7 +35,28 @@ struct ReadContext {
         int passedOver = 0;  // what the reader left out of it, for its log line
     };
     std::deque<QueuedStructure> queued;
+    // The lines of the file read so far, for the readers that name the line of what they report:
+    // the number of the last line read, counting physical lines from 1 through every structure,
+    // and whether that read was a piece of a longer line whose rest is still to come.
+    long long lineNumber = 0;
+    bool lineUnfinished = false;
 };
+
+// Reads one line under policy, as readLine does, and counts it in context.lineNumber. The pieces
+// of a long line are one line; this needs a policy whose whole lines end in "\n" (kInputPieces,
+// kRawPieces) or that cuts long lines.
+inline bool readCountedLine(ReadContext& context, std::string& line, const LinePolicy& policy) {
+    bool metEnd = false;
+    if (!readLine(context.stream, line, policy, &metEnd)) return false;
+    if (!context.lineUnfinished) ++context.lineNumber;
+    context.lineUnfinished = policy.longLines == LongLines::split && !metEnd && (line.empty() || line.back() != '\n');
+    return true;
+}
+
+// A count and its noun for the readers' messages: "1 atom", "3 atoms".
+inline std::string counted(long long n, std::string_view one, std::string_view many) {
+    return cat(n, " ", n == 1 ? one : many);
+}
 
 // Results of readers. End of input is never an error code.
 constexpr int kReadOk = 0;               // one structure read
@@ -44,14 +67,15 @@ constexpr int kMessageLimit = 2047;      // characters of a reader's error text
 constexpr std::string_view kAllocationMessage = host_text::kAllocationFailure;
 
 // A reader's body, with running out of storage answered as every reader answers it: code 2 and
-// the storage message. The message is emptied first.
+// the storage message, followed by the line the reader had reached. The message is emptied
+// first.
 template <class Body>
-int readWithStorageGuard(std::string& message, Body&& body) {
+int readWithStorageGuard(const ReadContext& context, std::string& message, Body&& body) {
     message.clear();
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        message = kAllocationMessage;
+        message = cat(kAllocationMessage, "while reading line ", context.lineNumber, "\n");
         return 2;
     }
 }

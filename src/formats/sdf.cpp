@@ -110,13 +110,11 @@ private:
     }
 
     bool next(std::string& line) {
-        if (!readLine(h_.stream, line, kLines)) return false;
-        ++lineNumber_;
-        return true;
+        return readCountedLine(h_, line, kLines);
     }
 
     void note(std::string_view what) {
-        logMessage(cat("SDF record ", h_.structureCount, ", line ", lineNumber_, " of the record: ", what, "\n"));
+        logMessage(cat("SDF record ", h_.structureCount, ", line ", h_.lineNumber, ": ", what, "\n"));
     }
 
     // An atom of the element symbol; D and T are hydrogen isotopes.
@@ -496,7 +494,6 @@ private:
     ReadContext& h_;
     StructureRecord& r_;
     NameBuffer& name_;
-    long long lineNumber_ = 0;
     bool inAtoms_ = false;
     bool inBonds_ = false;
     long long v3000Atoms_ = 0;
@@ -520,7 +517,7 @@ private:
 }  // namespace
 
 int readSdf(ReadContext& handle, NameBuffer& name, std::string& message) {
-    return readWithStorageGuard(message, [&] { return SdfReader(handle, name).read(); });
+    return readWithStorageGuard(handle, message, [&] { return SdfReader(handle, name).read(); });
 }
 
 }  // namespace qx

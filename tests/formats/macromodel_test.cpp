@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/failure_messages.hpp"
 #include "formats/reader_support.hpp"
 #include "support/test_support.hpp"
 
@@ -46,7 +47,8 @@ TEST(MacroModelReader, BondsComeFromTheLowerNumberedAtom) {
     std::vector<std::array<int, 3>> bonds;
     for (const qx::Bond& b : r.bonds) bonds.push_back({b.first, b.second, b.order});
     EXPECT_EQ(bonds, (std::vector<std::array<int, 3>>{{0, 1, 2}, {0, 2, 1}, {1, 3, 3}}));
-    EXPECT_EQ(quiet.lines().size(), 1U);
+    ASSERT_EQ(quiet.lines().size(), 1U);
+    EXPECT_EQ(quiet.lines()[0], "MacroModel structure 1, line 5, atom 4: bond to atom 9 of 4 skipped\n");
 }
 
 TEST(MacroModelReader, ElementsFromAtomNames) {
@@ -79,6 +81,34 @@ TEST(MacroModelReader, StructureBoundaries) {
     // The file ends inside the atom lines; a count of 10^9 allocates nothing for absent atoms.
     EXPECT_EQ(readStructures(&qx::readMacroModel, "1000000000 [big]\n" + atom(3, {{2, 1}}, 0, "C")).last, -1);
     EXPECT_EQ(readStructures(&qx::readMacroModel, "").last, qx::kNoMoreStructures);
+}
+
+// Each failure names its reason and the line of the file, counted through the structures and
+// blank lines before it.
+TEST(MacroModelReader, FailuresNameTheirLine) {
+    const std::string one = "  1 [a]\n" + atom(3, {}, 0, "C");
+    const struct {
+        std::string what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a header alone", "  2 [x]\n", "line 1: the file ends after 0 of the 2 atoms declared on line 1"},
+        {"a huge count", "1000000000 [big]\n" + atom(3, {{2, 1}}, 0, "C"),
+         "line 2: the file ends after 1 of the 1000000000 atoms declared on line 1"},
+        {"blank lines before the header", "\n  \n  2 [x]\n" + atom(3, {}, 0, "C"),
+         "line 4: the file ends after 1 of the 2 atoms declared on line 3"},
+        {"the second structure is cut", one + "  3 [b]\n" + atom(3, {}, 0, "C"),
+         "line 4: the file ends after 1 of the 3 atoms declared on line 3"},
+        {"a peer-written file cut in its second structure",
+         qxtest::readFile(qxtest::dataPath("mmd/bad/second_structure_cut.mmd")),
+         "line 20: the file ends after 6 of the 11 atoms declared on line 14"},
+    };
+    for (const auto& c : cases) {
+        const auto o = readStructures(&qx::readMacroModel, c.text);
+        EXPECT_EQ(o.last, -1) << c.what;
+        EXPECT_EQ(o.message, c.message) << c.what;
+        qxtest::expectNamesALine(o.message, c.what);
+    }
 }
 
 }  // namespace

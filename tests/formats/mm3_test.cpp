@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bonds/bond_orders.hpp"
+#include "formats/failure_messages.hpp"
 #include "platform/platform.hpp"
 #include "structure/log.hpp"
 #include "support/test_support.hpp"
@@ -171,28 +172,47 @@ TEST_F(MmReaderTest, FailuresAndTheirTexts) {
                                   cols({{1, "    1    1    1    1    1    1    1    1    1    1    1    1    1    1    1    1"}}) +
                                   cols({{1, "    1    1    1    1    1    1    1    1    1    1    1    1    1    1    1    1"}}) +
                                   cols({{1, "    1    1    1    1    1    1    1    1    1    1    1    1    1    1    1    1"}}) + oneAtom;
+    // An atom line of 300 characters comes in two pieces, the second read as an atom of its own;
+    // both are line 3.
+    const std::string longAtomLine = oneAtom.substr(0, oneAtom.size() - 1) + std::string(300 - oneAtom.size() + 1, ' ') + "\n";
     const std::vector<Case> cases = {
         {"", qx::kNoMoreStructures, ""},
-        {"\n", 3, "No atoms in MM4 archive"},
-        {titleLine(0), 3, "No atoms in MM4 archive"},
-        {titleLine(-2), 3, "No atoms in MM4 archive"},
-        {titleLine(1) + cols({{2, "   0"}, {36, "    1"}}) + oneAtom + "x\n", 4, "coordinate calculation not implemented in MM4 input"},
-        {titleLine(1) + cols({{2, "   0"}, {60, "1"}}) + oneAtom + "x\n", 5, "crystal coordinatnes not (yet) implemented in MM4 archive"},
-        {titleLine(1) + cols({{2, "   0"}, {60, "3"}}) + oneAtom, 5, "crystal coordinatnes not (yet) implemented in MM4 archive"},
-        {cols({{1, "job"}, {61, "1"}, {62, "   1"}}) + cols({{78, "1"}}) + control + oneAtom + "x\n", 6, "pi-atom charge not implemented"},
-        {manyBonds, 5, " Too many bonds"},
-        {manyPairs, 6, " Too many bonds"},
-        {titleLine(3) + control + oneAtom, 7, "the file ends after 1 of 3 atoms"},
+        {"\n", 3, "No atoms in MM4 archive (line 1: columns 62-65 hold no atom count)"},
+        {titleLine(0), 3, "No atoms in MM4 archive (line 1: columns 62-65 give 0 atoms)"},
+        {titleLine(-2), 3, "No atoms in MM4 archive (line 1: columns 62-65 give -2 atoms)"},
+        {titleLine(1) + cols({{2, "   0"}, {36, "    1"}}) + oneAtom + "x\n", 4,
+         "coordinate calculation not implemented in MM4 input (line 2: columns 36-40 ask for 1 calculations of coordinates)"},
+        {titleLine(1) + cols({{2, "   0"}, {60, "1"}}) + oneAtom + "x\n", 5,
+         "crystal coordinatnes not (yet) implemented in MM4 archive (line 2: column 60 gives coordinate form 1)"},
+        {titleLine(1) + cols({{2, "   0"}, {60, "3"}}) + oneAtom, 5,
+         "crystal coordinatnes not (yet) implemented in MM4 archive (line 2: column 60 gives coordinate form 3)"},
+        {cols({{1, "job"}, {61, "1"}, {62, "   1"}}) + cols({{78, "1"}}) + control + oneAtom + "x\n", 6,
+         "pi-atom charge not implemented (line 2: column 78 asks for pi-atom charges)"},
+        {manyBonds, 5, " Too many bonds (line 4: bond 20 reaches the limit of 5n + 15 for 1 atom)"},
+        {manyPairs, 6, " Too many bonds (line 5: bond 20 reaches the limit of 5n + 15 for 1 atom)"},
+        {titleLine(3) + control + oneAtom, 7, "line 3: the file ends after 1 of the 3 atoms declared on line 1"},
+        {titleLine(3) + control + longAtomLine, 7, "line 3: the file ends after 2 of the 3 atoms declared on line 1"},
     };
     for (const Case& c : cases) {
         const std::vector<JobResult> runs = readJobs(c.text, 1);
         EXPECT_EQ(runs[0].result, c.result) << c.text;
         EXPECT_EQ(runs[0].message, c.message) << c.text;
+        if (c.result != qx::kNoMoreStructures) qxtest::expectNamesALine(runs[0].message, c.text);
     }
+    // The lines are counted through the jobs: the second job of a file fails at its own line.
+    const std::vector<JobResult> second = readJobs(titleLine(1) + control + oneAtom + titleLine(2) + control + oneAtom, 2);
+    EXPECT_EQ(second[0].result, 0);
+    EXPECT_EQ(second[1].result, 7);
+    EXPECT_EQ(second[1].message, "line 6: the file ends after 1 of the 2 atoms declared on line 4");
+    const std::vector<JobResult> cut = readJobs(qxtest::readFile(qxtest::dataPath("mm3/bad/second_job_cut.mm3")), 2);
+    EXPECT_EQ(cut[0].result, 0) << cut[0].message;
+    EXPECT_EQ(cut[1].result, 7);
+    EXPECT_EQ(cut[1].message, "line 27: the file ends after 2 of the 3 atoms declared on line 24");
     // A file that ends with a blank line: result 3 at the call after the last job.
     const std::vector<JobResult> runs = readJobs(titleLine(1) + control + oneAtom + "\n", 3);
     EXPECT_EQ(runs[0].result, 0);
     EXPECT_EQ(runs[1].result, 3);
+    EXPECT_EQ(runs[1].message, "No atoms in MM4 archive (line 4: columns 62-65 hold no atom count)");
     EXPECT_EQ(runs[2].result, qx::kNoMoreStructures);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/failure_messages.hpp"
 #include "formats/reader_support.hpp"
 #include "support/test_support.hpp"
 
@@ -148,7 +149,56 @@ TEST(Mol2Reader, ReadThroughTheProtocol) {
     EXPECT_NE(r.texts[1].find("\n 7   0.000000000"), std::string::npos);
     const auto bad = qxtest::readAll(qxtest::writeTempFile("cut.mol2_", "@<TRIPOS>MOLECULE\nx\n2 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n"), 2, 65536, 256, "");
     ASSERT_FALSE(bad.errors.empty());
-    EXPECT_EQ(bad.errors[0], " Problem [-1] reading sybyl mol2 format");
+    EXPECT_EQ(bad.errors[0],
+              " Problem [-1] reading sybyl mol2 format: line 5: the file ends after 1 of the 2 atoms declared on line 3");
+}
+
+// Each failure names its reason and the line of the file, counted through the molecules before
+// it (a MOLECULE line kept for the next molecule is counted once).
+TEST(Mol2Reader, FailuresNameTheirLine) {
+    const std::string good = molecule("one", "1 0", "1 O 0 0 0 O.3\n", "");  // 9 lines
+    const std::string cutByNext = molecule("a", "1 2", "1 C 0 0 0 C.3\n", "");  // 9 lines, then the next MOLECULE
+    const struct {
+        std::string what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"the atom block ends early", "@<TRIPOS>MOLECULE\nx\n2 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n",
+         "line 5: the file ends after 1 of the 2 atoms declared on line 3"},
+        {"nothing after the ATOM record", "@<TRIPOS>MOLECULE\nx\n2 0\n@<TRIPOS>ATOM\n",
+         "line 4: the file ends after 0 of the 2 atoms declared on line 3"},
+        {"the bond block ends early", molecule("b", "1 3", "1 C 0 0 0 C.3\n", "1 1 1 1\n"),
+         "line 10: the file ends after 1 of the 3 bonds declared on line 3"},
+        {"no ATOM record", "@<TRIPOS>MOLECULE\nx\n2 0\nSMALL\n",
+         "line 4: the file ends before the @<TRIPOS>ATOM record of the 2 atoms declared on line 3"},
+        {"no BOND record", "@<TRIPOS>MOLECULE\nx\n1 1\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n\n",
+         "line 6: the file ends before the @<TRIPOS>BOND record of the 1 bond declared on line 3"},
+        {"the second molecule is cut", good + "@<TRIPOS>MOLECULE\ny\n3 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n",
+         "line 14: the file ends after 1 of the 3 atoms declared on line 12"},
+        {"after a molecule cut short by the next", cutByNext + "@<TRIPOS>MOLECULE\nb\n2 0\n@<TRIPOS>ATOM\n1 C 0 0 0 C.3\n",
+         "line 14: the file ends after 1 of the 2 atoms declared on line 12"},
+        {"CRLF line ends", "@<TRIPOS>MOLECULE\r\nx\r\n2 0\r\n@<TRIPOS>ATOM\r\n1 C 0 0 0 C.3\r\n",
+         "line 5: the file ends after 1 of the 2 atoms declared on line 3"},
+        {"a peer-written file cut in its second molecule",
+         qxtest::readFile(qxtest::dataPath("mol2/bad/second_molecule_cut.mol2")),
+         "line 45: the file ends after 6 of the 11 atoms declared on line 35"},
+    };
+    for (const auto& c : cases) {
+        const auto o = readStructures(&qx::readMol2, c.text);
+        EXPECT_EQ(o.last, -1) << c.what;
+        EXPECT_EQ(o.message, c.message) << c.what;
+        qxtest::expectNamesALine(o.message, c.what);
+    }
+}
+
+// A bond to an atom outside the molecule is skipped with a note of its line in the file.
+TEST(Mol2Reader, SkippedBondsNameTheirLine) {
+    qxtest::QuietLog quiet;
+    const std::string one = molecule("one", "1 0", "1 O 0 0 0 O.3\n", "");
+    const auto o = readStructures(&qx::readMol2, one + molecule("two", "2 1", "1 O 0 0 0 O.3\n2 H 1 0 0 H\n", "1 1 7 1\n"));
+    ASSERT_EQ(o.structures.size(), 2U);
+    ASSERT_EQ(quiet.lines().size(), 1U);
+    EXPECT_EQ(quiet.lines()[0], "mol2 molecule 2, line 20: bond 1-7 names an atom outside the 2 atoms: skipped\n");
 }
 
 }  // namespace

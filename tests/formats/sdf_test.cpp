@@ -148,7 +148,38 @@ TEST(SdfReader, PropertyEntriesOutsideTheMoleculeAreLoggedWithTheirLine) {
     ASSERT_EQ(o.structures.size(), 1U);
     EXPECT_FALSE(o.structures[0].record.hasAtomProperties());
     ASSERT_EQ(quiet.lines().size(), 1U);
-    EXPECT_EQ(quiet.lines()[0], "SDF record 1, line 17 of the record: M  CHG entry for atom 40 of 12: skipped\n");
+    EXPECT_EQ(quiet.lines()[0], "SDF record 1, line 17: M  CHG entry for atom 40 of 12: skipped\n");
+}
+
+// The SDF reader ends a broken record where it can and notes what it skipped: each note names
+// the record and the line of the file, counted through the records before it.
+TEST(SdfReader, SkippedLinesNameTheirLineOfTheFile) {
+    const std::string first = std::string(kWater) + "$$$$\n";  // 11 lines
+    const struct {
+        std::string what;
+        std::string record;
+        std::string note;
+    } cases[] = {
+        {"a bond to a missing atom", "b\n\n\n  1  1\n0 0 0 C 0\n  1  2  1\nM  END\n",
+         "SDF record 2, line 17: bond 1-2 names an atom outside the 1 atoms: skipped\n"},
+        {"a bond line without numbers", "b\n\n\n  1  1\n0 0 0 C 0\nx y\nM  END\n",
+         "SDF record 2, line 17: bond line without three numbers: skipped\n"},
+        {"a charge code out of range", "b\n\n\n  1  0\n    0.0000    0.0000    0.0000 C   0  9\nM  END\n",
+         "SDF record 2, line 16: charge code 9 of atom 1: ignored\n"},
+        {"a property entry for a missing atom", "b\n\n\n  1  0\n0 0 0 C 0\nM  ISO  1   5  13\nM  END\n",
+         "SDF record 2, line 17: M  ISO entry for atom 5 of 1: skipped\n"},
+        {"a V3000 key out of range, after a continued line",
+         "b\n\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\n"
+         "M  V30 1 C 0 0 0 0 -\nM  V30 CHG=99\nM  V30 END ATOM\nM  END\n",
+         "SDF record 2, line 20: CHG=99 of atom 1: ignored\n"},
+    };
+    for (const auto& c : cases) {
+        qxtest::QuietLog quiet;
+        const auto o = readStructures(&qx::readSdf, first + c.record);
+        EXPECT_EQ(o.structures.size(), 2U) << c.what;
+        ASSERT_EQ(quiet.lines().size(), 1U) << c.what;
+        EXPECT_EQ(quiet.lines()[0], c.note) << c.what;
+    }
 }
 
 TEST(SdfReader, DAndTAreHydrogen) {
