@@ -88,15 +88,19 @@ private:
 struct FileAndPipe {
     qxtest::ReadResult file;
     qxtest::ReadResult pipe;
+    int fileAtomCount = 0;  // the atom count the property parser learned
+    int pipeAtomCount = 0;
 };
 
 FileAndPipe readBoth(const std::string& path, int mode) {
     FileAndPipe r;
     resetModuleState();
     r.file = qxtest::readAll(path, mode);
+    r.fileAtomCount = qx::knownAtomCount();
     resetModuleState();
     Fifo fifo(qxtest::readFile(path));
     r.pipe = qxtest::readAll(fifo.path(), mode);
+    r.pipeAtomCount = qx::knownAtomCount();
     return r;
 }
 
@@ -105,6 +109,7 @@ void expectSame(const FileAndPipe& r, const std::string& what) {
     EXPECT_EQ(r.pipe.texts, r.file.texts) << what;
     EXPECT_EQ(r.pipe.names, r.file.names) << what;
     EXPECT_EQ(r.pipe.errors, r.file.errors) << what;
+    EXPECT_EQ(r.pipeAtomCount, r.fileAtomCount) << what;
 }
 
 // ---- Generated concatenated files whose look-ahead crosses the stream's buffer ----
@@ -123,12 +128,12 @@ std::string inputSection(const std::string& title, std::size_t commentLines) {
 }
 
 std::string originalCoordinates() {
-    return "PROP VALUE ORIGINAL_ATOM_COUNT = 3\n"
-           "PROP VALUE ORIGINAL_COORDS BYATOM 3\n"
+    return "PROP VALUE ORIGINAL_COORDS BYATOM 3\n"
            "   0.000000000   0.000000000   0.120000000\n"
            "   0.000000000   0.750000000  -0.470000000\n"
            "   0.000000000  -0.750000000  -0.470000000\n"
-           "END\n";
+           "END\n"
+           "PROP VALUE ORIGINAL_ATOM_COUNT = 3\n";
 }
 
 // chelpValues > 0 adds a CHELP block of that many values, read ahead to count them: no entry
@@ -136,7 +141,7 @@ std::string originalCoordinates() {
 std::string propertySection(std::size_t chelpValues) {
     std::string s = "BEGINPROPARC\n properties\n";
     if (chelpValues > 0) {
-        s += "PROP VALUE SCALE LIST 2\n1.0\n2.0\nEND\nCHELP\n";
+        s += "PROP STRING METHOD = \"RHF/STO-3G\"\nCHELP\n";
         for (std::size_t i = 0; i < chelpValues; ++i) s += "  -0.123456\n";
     }
     s += originalCoordinates();
@@ -170,6 +175,7 @@ struct GeneratedCase {
     const char* what;
     int mode;
     std::string content;
+    int countedAhead;  // the values of a CHELP block, counted ahead; -1 without one
 };
 
 std::vector<GeneratedCase> generatedCases() {
@@ -181,7 +187,7 @@ std::vector<GeneratedCase> generatedCases() {
                                  inputSection("second", 2) + propertySection(0) + archiveSection();
         EXPECT_EQ(text.compare(kBuffer - before, 12, "BEGINPROPARC"), 0);
         for (const int mode : {9, 109}) {
-            cases.push_back({"property section across the buffer", mode, text});
+            cases.push_back({"property section across the buffer", mode, text, -1});
         }
     }
     // The archive section's first line the same way.
@@ -195,14 +201,14 @@ std::vector<GeneratedCase> generatedCases() {
         text.insert(text.size() - std::string("ENDPROPARC\n").size(), " " + std::string(gap - 2, ' ') + "\n");
         EXPECT_EQ(text.size(), kBuffer - before);
         text += archiveSection();
-        cases.push_back({"archive section across the buffer", 109, text});
+        cases.push_back({"archive section across the buffer", 109, text, -1});
     }
     // A CHELP block counted ahead over more than the buffer, and over more than a bookmark keeps
     // in memory.
     for (const std::size_t values : {std::size_t{8000}, qx::InputStream::kRetainLimit / 12 + 1000}) {
         const std::string text = inputSection("charged", 2) + propertySection(values) + archiveSection();
         for (const int mode : {9, 109}) {
-            cases.push_back({"CHELP block longer than the buffer", mode, text});
+            cases.push_back({"CHELP block longer than the buffer", mode, text, static_cast<int>(values)});
         }
     }
     return cases;
@@ -220,6 +226,9 @@ TEST_F(PipeReads, LookAheadAcrossTheBufferComesBackFromAPipe) {
             bool original = false;
             for (const std::string& n : r.file.names) original = original || n.find("[ORIG]") != std::string::npos;
             EXPECT_TRUE(original) << what;
+        }
+        if (c.countedAhead > 0) {
+            EXPECT_EQ(r.fileAtomCount, c.countedAhead) << what;
         }
         expectSame(r, what);
     }
