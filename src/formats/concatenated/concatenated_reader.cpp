@@ -25,6 +25,9 @@ constexpr LinePolicy kLines = kInputPieces;
 constexpr std::size_t kSavedKeywordsLimit = 255;
 constexpr int kCountsPerLine = 20;
 constexpr const char* kReallocationMessage = "Couldn't reallocate space for atom lists\n";
+// The input could not be read again after a look-ahead (its temporary copy failed).
+constexpr int kRereadFailed = 1;
+constexpr const char* kRereadMessage = "Couldn't read the input again after reading ahead in it\n";
 
 // The atoms kept from the input section, with empty labels and no coordinates yet; the bonds
 // as the input section gave them.
@@ -261,20 +264,30 @@ int readConcatenated(ReadContext& h, NameBuffer& name, std::string& message) {
     message.clear();
     ConcatenatedState& s = state();
     InputStream& in = h.stream;
-    const std::int64_t start = in.tell();
     std::string line;
-    if (!readLine(in, line, kFirstLine)) return kNoMoreStructures;
-
-    if (s.section == ConcatenatedState::kExpectingInput) {
-        const int result = readInputSection(h, name, line, message);
-        if (result != 0 || h.openOption == 1) return result;
-    } else {
+    {
+        StreamMark start(in);
+        if (!readLine(in, line, kFirstLine)) return kNoMoreStructures;
         // The line read to tell the end of the file is the section's own first line: the
         // property section's first header, or the archive's first header line. Both sections
         // are read from the same place whether or not they start a call.
-        in.seek(start);
+        if (s.section != ConcatenatedState::kExpectingInput && !start.rewind()) {
+            message = kRereadMessage;
+            return kRereadFailed;
+        }
     }
-    if (s.section == ConcatenatedState::kExpectingProperties && readPropertySection(h, name)) return 0;
+    if (s.section == ConcatenatedState::kExpectingInput) {
+        const int result = readInputSection(h, name, line, message);
+        if (result != 0 || h.openOption == 1) return result;
+    }
+    if (s.section == ConcatenatedState::kExpectingProperties) {
+        const bool original = readPropertySection(h, name);
+        if (in.failed()) {
+            message = kRereadMessage;
+            return kRereadFailed;
+        }
+        if (original) return 0;
+    }
     readArchiveSection(h, name);
     return 0;
 }

@@ -516,7 +516,7 @@ int parsePropertyArchive(InputStream& in, PropertyList& list, int& counter, std:
 void freePropertyList(PropertyList& list) noexcept { list.reset(); }
 
 int countValuesAhead(InputStream& in) {
-    const std::int64_t start = in.tell();
+    StreamMark start(in);
     std::int64_t sum = 0;
     std::string line;
     while (readLine(in, line, kLines)) {
@@ -525,7 +525,7 @@ int countValuesAhead(InputStream& in) {
         if (p >= line.size() || isAlpha(line[p])) break;
         sum += FieldScanner(line).numbers(kNumbersPerCountLine);
     }
-    in.seek(start);
+    if (!start.rewind()) logMessage("proparc error: the values read ahead could not be read again\n");
     return clampToCount(sum);
 }
 

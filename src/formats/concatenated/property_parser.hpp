@@ -73,7 +73,8 @@ void freePropertyList(PropertyList& list) noexcept;
 
 // The numbers that the lines from the stream's position on hold, up to the end of the input or
 // the first line that is blank or begins with a letter (at most 14 per line). The stream is put
-// back where it was.
+// back where it was; when it cannot be (its temporary copy failed), it is failed() and reads as
+// ended, and the log sink is told.
 int countValuesAhead(InputStream& in);
 
 // A value found by findProperty: a number or a text, or nothing.
