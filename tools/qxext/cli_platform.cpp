@@ -316,9 +316,10 @@ bool copyRange(std::FILE* from, std::int64_t start, std::int64_t length, std::FI
     return true;
 }
 
-// The worker's side: jobs from its command pipe until -1 or the pipe's end. Each job runs in a
-// process forked from the worker, which itself never runs one: every job starts from the state
-// the plug-in has after loading, whichever jobs the worker ran before.
+// The worker's side: jobs from its command pipe until -1 or the pipe's end. A job that needs it
+// runs in a process forked from the worker, which itself never runs such a job: it starts from
+// the state the plug-in has after loading, whichever jobs the worker ran before. The others run
+// in the worker, saving the fork.
 [[noreturn]] void workerLoop(int index, int commands, int results, std::FILE* out, std::FILE* err,
                              const JobsCallbacks& callbacks) {
     if (callbacks.workerStart) callbacks.workerStart();
@@ -331,8 +332,8 @@ bool copyRange(std::FILE* from, std::int64_t start, std::int64_t length, std::FI
         m.job = job;
         m.outStart = static_cast<std::int64_t>(lseek(outFd, 0, SEEK_END));
         m.errStart = static_cast<std::int64_t>(lseek(errFd, 0, SEEK_END));
-        const pid_t child = fork();
-        if (child == 0) {
+        // Runs the job here and sends its numbers; false when they could not be sent.
+        const auto runHere = [&] {
             JobContext context;
             context.out = out;
             context.err = err;
@@ -349,8 +350,14 @@ bool copyRange(std::FILE* from, std::int64_t start, std::int64_t length, std::FI
             m.kind = 2;
             m.outLength = static_cast<std::int64_t>(lseek(outFd, 0, SEEK_END)) - m.outStart;
             m.errLength = static_cast<std::int64_t>(lseek(errFd, 0, SEEK_END)) - m.errStart;
-            _exit(writeAll(results, &m, sizeof m) ? 0 : 1);
+            return writeAll(results, &m, sizeof m);
+        };
+        if (callbacks.ownProcess && !callbacks.ownProcess(job)) {
+            if (!runHere()) break;
+            continue;
         }
+        const pid_t child = fork();
+        if (child == 0) _exit(runHere() ? 0 : 1);
         int status = 0;
         if (child < 0) {
             m.unused = -1;

@@ -101,6 +101,9 @@ struct JobsCallbacks {
     std::function<void(const JobNumbers& running)> tick;
     // In a new worker, first.
     std::function<void()> workerStart;
+    // Whether a job needs a process of its own, forked from the worker so that it starts from
+    // the plug-in's state after loading (empty: every job does). Other jobs run in the worker.
+    std::function<bool(int job)> ownProcess;
 };
 bool canRunWorkers();
 // False when the workers could not be started (nothing has run then).

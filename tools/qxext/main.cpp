@@ -168,12 +168,21 @@ void convertHere(qxcli::Converter& converter, const ConvertOptions& options, con
 }
 
 // Converts the files in worker processes; false when none could be started.
-bool convertInWorkers(qxcli::Converter& converter, qxcli::Capture& capture, const ConvertOptions& options,
+bool convertInWorkers(const qxcli::Plugin& plugin, qxcli::Converter& converter, qxcli::Capture& capture,
+                      const ConvertOptions& options,
                       const std::vector<std::string>& files, std::FILE* out, std::FILE* err, qxcli::ProgressLine& line,
                       bool showProgress, RunTally& run) {
     using Clock = std::chrono::steady_clock;
     qxcli::JobsCallbacks callbacks;
     callbacks.workerStart = [&capture] { capture.restart(); };
+    // Only the Q-Chem reader (the geometry a READ reuses) and the concatenated files' reader
+    // (their section state) keep state from one file to the next: their files each get a process
+    // of their own, so that each converts as if alone. Every other file gives the same text
+    // whatever the worker converted before, and runs in the worker itself.
+    callbacks.ownProcess = [&](int job) {
+        const int type = options.format > 0 ? options.format : qxcli::formatOfFileName(plugin, files[static_cast<std::size_t>(job)]);
+        return type == 0 || type == 5 || type == 9;
+    };
     callbacks.run = [&](int job, qxcli::JobContext& context) {
         Clock::time_point last{};
         const auto progress = [&](long structures, std::int64_t bytes) {
@@ -257,7 +266,7 @@ int convertCommand(const Plugin& plugin, const ConvertOptions& options, const st
     qxcli::Converter converter(plugin, options, capture);
     RunTally run;
     const bool parallel = options.jobs > 1 && files.size() > 1 && qxcli::canRunWorkers();
-    if (!parallel || !convertInWorkers(converter, capture, options, files, out, err, line, showProgress, run)) {
+    if (!parallel || !convertInWorkers(plugin, converter, capture, options, files, out, err, line, showProgress, run)) {
         convertHere(converter, options, files, out, err, line, showProgress, run);
     }
     line.wipe();
