@@ -90,17 +90,39 @@ def _wrap(fractional):
     return wrapped
 
 
-def _already_placed(placed, f):
-    if not placed:
+class _Placed:
+    """The fractional positions placed so far, found by a grid of cells one tolerance wide, so
+    that checking an image costs the same however many atoms the cell holds."""
+
+    def __init__(self):
+        self.positions = []
+        self._grid = {}
+
+    @staticmethod
+    def _cell(f):
+        return tuple(int(v) for v in np.floor((f - np.floor(f)) / DUPLICATE_TOLERANCE))
+
+    def holds(self, f):
+        n = int(round(1.0 / DUPLICATE_TOLERANCE))
+        cx, cy, cz = self._cell(f)
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                for dz in (-1, 0, 1):
+                    for k in self._grid.get(((cx + dx) % n, (cy + dy) % n, (cz + dz) % n), ()):
+                        difference = self.positions[k] - f
+                        difference -= np.round(difference)
+                        if np.abs(difference).max() < DUPLICATE_TOLERANCE:
+                            return True
         return False
-    difference = np.asarray(placed) - f
-    difference -= np.round(difference)
-    return bool((np.abs(difference).max(axis=1) < DUPLICATE_TOLERANCE).any())
+
+    def add(self, f):
+        self._grid.setdefault(self._cell(f), []).append(len(self.positions))
+        self.positions.append(f)
 
 
 def fill_cell(numbers, positions, origin, vectors, operators):
-    """(atomic numbers, Cartesian positions) of the unit cell: each atom of the asymmetric unit
-    in turn, then its images under the group of the operators (group_of), each kept unless it lands on
+    """(atomic numbers, Cartesian positions) of the unit cell: the atoms of the asymmetric unit,
+    then their images under the group of the operators (group_of), each kept unless it lands on
     an atom already placed. Positions are in the frame of the text (rows of vectors are a, b, c;
     a point is origin + f @ vectors)."""
     matrix = np.asarray(vectors, dtype=float)
@@ -109,14 +131,16 @@ def fill_cell(numbers, positions, origin, vectors, operators):
     if not len(numbers):
         return [], np.zeros((0, 3))
     fractional = np.linalg.solve(matrix.T, (np.asarray(positions, dtype=float) - origin).T).T
-    placed, kept_numbers = [], []
-    for number, f in zip(numbers, fractional):
-        for rotation, translation in ops:
-            # The atom itself stays where the file put it (as ase.io.read leaves it); its
-            # images under the other operators are wrapped into the cell.
-            identity = np.array_equal(rotation, np.eye(3)) and not np.any(np.abs(translation) > 1e-12)
-            image = f if identity else _wrap(rotation @ f + translation)
-            if not _already_placed(placed, image):
-                placed.append(image)
-                kept_numbers.append(number)
-    return kept_numbers, np.asarray(placed) @ matrix + origin
+    placed, kept_numbers = _Placed(), []
+    # The atoms of the file first, where the file puts them (as ase.io.read leaves them), then
+    # their images under the other operators, wrapped into the cell.
+    identity = [op for op in ops if np.array_equal(op[0], np.eye(3)) and not np.any(np.abs(op[1]) > 1e-12)]
+    others = [op for op in ops if not any(op is i for i in identity)]
+    images = [(number, f) for number, f in zip(numbers, fractional)]
+    images += [(number, _wrap(rotation @ f + translation)) for number, f in zip(numbers, fractional)
+               for rotation, translation in others]
+    for number, image in images:
+        if not placed.holds(image):
+            placed.add(image)
+            kept_numbers.append(number)
+    return kept_numbers, np.asarray(placed.positions) @ matrix + origin
