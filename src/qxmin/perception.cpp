@@ -15,12 +15,11 @@ namespace qxmin {
 namespace {
 
 // The atom each vertex copy stands for: atom k owns the copies firstCopy[k] .. firstCopy[k+1]-1.
-std::vector<int> copyOwners(const std::vector<int>& firstCopy) {
-    std::vector<int> owner(firstCopy.empty() ? 0 : static_cast<std::size_t>(firstCopy.back()));
+void copyOwners(const std::vector<int>& firstCopy, std::vector<int>& owner) {
+    owner.resize(firstCopy.empty() ? 0 : static_cast<std::size_t>(firstCopy.back()));
     for (std::size_t k = 0; k + 1 < firstCopy.size(); ++k) {
         for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[static_cast<std::size_t>(x)] = static_cast<int>(k);
     }
-    return owner;
 }
 
 inline std::size_t at(int i) { return static_cast<std::size_t>(i); }
@@ -163,6 +162,17 @@ struct Neighbour {
     int bond;
 };
 
+// The storage of one leaf evaluation, allocated once per molecule and reused by every leaf of
+// every conjugated system: the copies per atom, the pi bonds per bond, the gadgets, the owner
+// of each copy and the weighted matching itself.
+struct Workspace {
+    WeightedMatching matching;
+    std::vector<int> firstCopy;
+    std::vector<int> extra;
+    std::vector<int> gadgetBond;
+    std::vector<int> owner;
+};
+
 struct Problem {
     const std::vector<AtomInput>& atoms;
     std::vector<std::pair<int, int>> bonds;  // unique, lower atom first
@@ -176,6 +186,7 @@ struct Problem {
     // Marks of the ring search, one stamp per search.
     std::vector<int> visitStamp;
     int stamp = 0;
+    Workspace workspace;
 };
 
 // Whether the two neighbours of a two-coordinate atom are joined, not through it, by a path of
@@ -489,7 +500,8 @@ private:
     // is kept.
     double evaluate(double stateCost) {
         const std::size_t m = c_.atoms.size();
-        std::vector<int> firstCopy(m + 1, 0);
+        std::vector<int>& firstCopy = p_.workspace.firstCopy;
+        firstCopy.assign(m + 1, 0);
         int charge = 0;
         for (std::size_t k = 0; k < m; ++k) {
             const State& s = p_.states[at(c_.atoms[k])][at(choice_[k])];
@@ -497,7 +509,8 @@ private:
             charge += s.charge;
         }
         const int copies = firstCopy[m];
-        std::vector<int> extra(c_.bonds.size(), 0);
+        std::vector<int>& extra = p_.workspace.extra;
+        extra.assign(c_.bonds.size(), 0);
         int missing = 0;
         long long used = 0;
         if (!placeByWeight(firstCopy, extra, missing, used)) {
@@ -568,7 +581,8 @@ private:
     bool placeByWeight(const std::vector<int>& firstCopy, std::vector<int>& extra, int& missing, long long& used) {
         const std::size_t m = c_.atoms.size();
         const int copies = firstCopy[m];
-        std::vector<int> gadgetBond;  // per gadget: the component bond
+        std::vector<int>& gadgetBond = p_.workspace.gadgetBond;  // per gadget: the component bond
+        gadgetBond.clear();
         for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
             const int b = c_.bonds[bi];
             const int i = localOf(p_.bonds[at(b)].first), j = localOf(p_.bonds[at(b)].second);
@@ -578,7 +592,8 @@ private:
             }
         }
         const int vertices = copies + 2 * static_cast<int>(gadgetBond.size());
-        WeightedMatching matching(vertices);
+        WeightedMatching& matching = p_.workspace.matching;
+        matching.reset(vertices);
         // Larger than any half pi weight, so that a gadget never lends one vertex alone.
         const auto hold = static_cast<std::int64_t>(4 * kMissingBondCost * kWeightScale);
         std::size_t nextGadget = 0;
@@ -608,7 +623,8 @@ private:
         used += (before - budget) * kWeightedStepCost;
         if (!done) return false;
 
-        const std::vector<int> owner = copyOwners(firstCopy);
+        std::vector<int>& owner = p_.workspace.owner;
+        copyOwners(firstCopy, owner);
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
@@ -660,7 +676,8 @@ private:
         }
         matching.solve();
         used += static_cast<long long>(copies) * (edges + 1);
-        const std::vector<int> owner = copyOwners(firstCopy);
+        std::vector<int>& owner = p_.workspace.owner;
+        copyOwners(firstCopy, owner);
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
@@ -725,7 +742,7 @@ std::vector<int> perceiveBondOrders(const std::vector<AtomInput>& atoms, const s
                                     const PerceptionLimits& limits) {
     std::vector<int> orders(bonds.size(), 1);
     const int n = static_cast<int>(atoms.size());
-    Problem p{atoms, {}, {}, {}, {}, {}, {}, {}, {}, 0};
+    Problem p{atoms, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}};
 
     // Unique bonds between atoms that have valence states; each input bond points at its own.
     std::vector<std::pair<std::pair<int, int>, int>> keyed;
