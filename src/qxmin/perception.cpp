@@ -509,6 +509,31 @@ private:
             charge += s.charge;
         }
         const int copies = firstCopy[m];
+        // What the leaf costs at least, before any matching: the states, the net charge, the
+        // lengths at their best, and the missing bonds no matching can avoid (an odd number of
+        // copies leaves one free; an atom needing more than its bonds can take misses the
+        // rest). A leaf that cannot beat the best so far (nor, while it may be complete, the
+        // best complete one) is not solved: it would change neither.
+        int unavoidable = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            const int need = firstCopy[k + 1] - firstCopy[k];
+            if (need == 0) continue;
+            int room = 0;
+            for (const Neighbour& nb : p_.adjacent[at(c_.atoms[k])]) {
+                const int j = localOf(nb.atom);
+                if (j < 0) continue;
+                room += std::min({kMaxExtraPerBond, need, firstCopy[at(j) + 1] - firstCopy[at(j)]});
+            }
+            unavoidable += std::max(0, need - room);
+        }
+        unavoidable = std::max(unavoidable, copies % 2);
+        const double floor = stateCost + kMissingBondCost * unavoidable + kNetChargeCost * std::abs(charge) + lengthFloor_;
+        workLeft_ -= static_cast<long long>(m) + 2 * static_cast<long long>(c_.bonds.size());
+        if (haveBest_ && floor - 1e-7 >= bestCost_ - 1e-9 &&
+            (unavoidable > 0 || (haveComplete_ && floor - 1e-7 >= completeCost_ - 1e-9))) {
+            if (workLeft_ <= 0) stopped_ = true;
+            return floor;
+        }
         std::vector<int>& extra = p_.workspace.extra;
         extra.assign(c_.bonds.size(), 0);
         int missing = 0;
