@@ -29,6 +29,7 @@ public:
 
     [[nodiscard]] int mate(int v) const;
     [[nodiscard]] int size() const noexcept { return n_; }
+    [[nodiscard]] std::size_t edgeCount() const noexcept { return edges_.size(); }
 
 private:
     struct Edge {

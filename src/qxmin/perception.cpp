@@ -445,6 +445,7 @@ private:
     // O-), until no single change helps.
     void improveLocally(double fixed) {
         auto stateCost = [&] {
+            workLeft_ -= static_cast<long long>(ambiguous_.size());
             double c = fixed;
             for (const int k : ambiguous_) c += p_.states[at(c_.atoms[at(k)])][at(choice_[at(k)])].cost;
             return c;
@@ -478,6 +479,10 @@ private:
 
     void search(std::size_t depth, double partial) {
         if (stopped_) return;
+        if (--workLeft_ <= 0) {
+            stopped_ = true;
+            return;
+        }
         if (depth == ambiguous_.size()) {
             evaluate(partial);
             return;
@@ -641,8 +646,10 @@ private:
                 for (int y = firstCopy[at(j)]; y < firstCopy[at(j) + 1]; ++y) matching.addEdge(x, y, 2 * w);
             }
         }
-        // A step of the weighted search costs a few times a step of the cardinality one.
-        long long budget = std::max<long long>(workLeft_, 0) / kWeightedStepCost;
+        // The graph: one unit per vertex and edge. A step of the weighted search costs a few
+        // times a step of the cardinality one.
+        used += vertices + static_cast<long long>(matching.edgeCount());
+        long long budget = std::max<long long>(workLeft_ - used, 0) / kWeightedStepCost;
         const long long before = budget;
         const bool done = matching.solve(budget);
         used += (before - budget) * kWeightedStepCost;
@@ -799,15 +806,22 @@ std::vector<int> perceiveBondOrders(const std::vector<AtomInput>& atoms, const s
     p.localAtom.assign(at(n), -1);
     p.localBond.assign(p.bonds.size(), -1);
 
-    // Each system gets an equal share of what the systems before it left over, and at least a
-    // few leaves of its own, so that one large system cannot starve the others.
+    // Each system gets an equal share of the leaves the systems before it left over, and at
+    // least a few leaves of its own; of the work, a share of what is left in proportion to its
+    // atoms, and at least its own atoms' allowance. So one large system cannot starve the
+    // others, and the whole stays within twice the allowance per atom.
     const std::vector<Component> components = findComponents(p);
+    const long long perAtom = std::max<long long>(limits.workPerAtom, 0);
     long long leavesLeft = limits.leafBudget;
-    long long workLeft = limits.workBudget;
+    long long workLeft = perAtom * static_cast<long long>(n);
+    long long atomsLeft = 0;
+    for (const Component& c : components) atomsLeft += static_cast<long long>(c.atoms.size());
     for (std::size_t k = 0; k < components.size(); ++k) {
         const auto remaining = static_cast<long long>(components.size() - k);
+        const auto size = static_cast<long long>(components[k].atoms.size());
         const long long leafShare = std::max<long long>(leavesLeft / remaining, 64);
-        const long long workShare = std::max<long long>(workLeft / remaining, 1000000);
+        const long long workShare = std::max(workLeft / atomsLeft * size, perAtom * size);
+        atomsLeft -= size;
         long long leaves = leafShare;
         long long work = workShare;
         ComponentSearch search(p, components[k], leaves, work);
