@@ -71,6 +71,10 @@ std::int64_t WeightedMatching::slack(int k) const {
 
 // The vertices inside blossom b (b itself when it is a vertex), appended to out.
 void WeightedMatching::leaves(int b, std::vector<int>& out) {
+    if (b < n_) {
+        out.push_back(b);
+        return;
+    }
     std::vector<int>& stack = leafStack_;
     stack.clear();
     stack.push_back(b);
@@ -141,6 +145,7 @@ void WeightedMatching::addBlossom(int base, int k) {
     int bv = inBlossom_[at(v)], bw = inBlossom_[at(w)];
     const int b = unusedBlossoms_.back();
     unusedBlossoms_.pop_back();
+    blossomEnd_ = std::max(blossomEnd_, b + 1);
     blossomBase_[at(b)] = base;
     blossomParent_[at(b)] = -1;
     blossomParent_[at(bb)] = b;
@@ -384,13 +389,17 @@ bool WeightedMatching::solve(long long& workLeft) {
     dual_.assign(both, 0);
     for (int v = 0; v < n; ++v) dual_[at(v)] = maxWeight;
     allowEdge_.assign(edges_.size(), 0);
+    blossomEnd_ = n;
     work_ = 0;
     auto outOfWork = [&] { return work_ >= workLeft; };
 
+    // The scans over blossoms stop at blossomEnd_: beyond it no blossom has been made in this
+    // search, so their entries still hold what the scans would set or skip. The work charged
+    // stays that of whole scans.
     for (int stage = 0; stage < n; ++stage) {
-        std::fill(label_.begin(), label_.end(), 0);
-        std::fill(bestEdge_.begin(), bestEdge_.end(), -1);
-        for (int b = n; b < 2 * n; ++b) {
+        std::fill(label_.begin(), label_.begin() + blossomEnd_, 0);
+        std::fill(bestEdge_.begin(), bestEdge_.begin() + blossomEnd_, -1);
+        for (int b = n; b < blossomEnd_; ++b) {
             blossomBestEdges_[at(b)].clear();
             hasBestEdges_[at(b)] = 0;
         }
@@ -464,7 +473,7 @@ bool WeightedMatching::solve(long long& workLeft) {
                     }
                 }
             }
-            for (int b = 0; b < 2 * n; ++b) {
+            for (int b = 0; b < blossomEnd_; ++b) {
                 if (blossomParent_[at(b)] == -1 && label_[at(b)] == 1 && bestEdge_[at(b)] != -1) {
                     const std::int64_t d = slack(bestEdge_[at(b)]) / 2;
                     if (d < delta) {
@@ -474,7 +483,7 @@ bool WeightedMatching::solve(long long& workLeft) {
                     }
                 }
             }
-            for (int b = n; b < 2 * n; ++b) {
+            for (int b = n; b < blossomEnd_; ++b) {
                 if (blossomBase_[at(b)] >= 0 && blossomParent_[at(b)] == -1 && label_[at(b)] == 2 &&
                     dual_[at(b)] < delta) {
                     delta = dual_[at(b)];
@@ -491,7 +500,7 @@ bool WeightedMatching::solve(long long& workLeft) {
                     dual_[at(v)] += delta;
                 }
             }
-            for (int b = n; b < 2 * n; ++b) {
+            for (int b = n; b < blossomEnd_; ++b) {
                 if (blossomBase_[at(b)] >= 0 && blossomParent_[at(b)] == -1) {
                     if (label_[at(b)] == 1) {
                         dual_[at(b)] += delta;
@@ -519,7 +528,7 @@ bool WeightedMatching::solve(long long& workLeft) {
             }
         }
         if (!augmented) break;
-        for (int b = n; b < 2 * n; ++b) {
+        for (int b = n; b < blossomEnd_; ++b) {
             if (blossomParent_[at(b)] == -1 && blossomBase_[at(b)] >= 0 && label_[at(b)] == 1 && dual_[at(b)] == 0) {
                 expandBlossom(b, true);
             }

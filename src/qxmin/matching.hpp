@@ -70,6 +70,7 @@ private:
     std::vector<std::vector<int>> blossomBestEdges_;
     std::vector<char> hasBestEdges_;
     std::vector<int> unusedBlossoms_;
+    int blossomEnd_ = 0;  // one past the highest blossom made in this search
     std::vector<std::int64_t> dual_;
     std::vector<char> allowEdge_;
     std::vector<int> queue_;

@@ -480,6 +480,37 @@ TEST(QxMinMatching, WeightedMatchingHasMaximumWeight) {
     }
 }
 
+// One matching reset and reused for many graphs (larger and smaller ones in turn, some searches
+// cut short by their work in the middle of a stage, with blossoms still standing) gives exactly
+// the mates and the verdict of a fresh matching for each graph: nothing of an earlier search
+// leaks into the next.
+TEST(QxMinMatching, ReusedWeightedMatchingForgetsEarlierSearches) {
+    std::mt19937 rng(4242);
+    qxmin::WeightedMatching reused;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = 1 + static_cast<int>(rng() % (trial % 3 == 0 ? 40U : 12U));
+        const int m = static_cast<int>(rng() % static_cast<unsigned>(3 * n + 1));
+        const std::int64_t spread = std::array<std::int64_t, 3>{1, 7, 5000}[static_cast<std::size_t>(trial % 3)];
+        qxmin::WeightedMatching fresh(n);
+        reused.reset(n);
+        for (int k = 0; k < m; ++k) {
+            const int a = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const std::int64_t w = 100 + static_cast<std::int64_t>(rng() % static_cast<unsigned>(spread));
+            fresh.addEdge(a, b, w);
+            reused.addEdge(a, b, w);
+        }
+        // Every fourth search runs out of work part way.
+        const long long budget = trial % 4 == 1 ? 1 + static_cast<long long>(rng() % 200) : 1LL << 40;
+        long long workFresh = budget, workReused = budget;
+        const bool doneFresh = fresh.solve(workFresh);
+        const bool doneReused = reused.solve(workReused);
+        ASSERT_EQ(doneFresh, doneReused) << "trial " << trial;
+        ASSERT_EQ(workFresh, workReused) << "trial " << trial;
+        for (int v = 0; v < n; ++v) ASSERT_EQ(fresh.mate(v), reused.mate(v)) << "trial " << trial << " vertex " << v;
+    }
+}
+
 // Out of work, the search stops and says so, leaving a valid (smaller) matching; with enough
 // work a long odd-cycle chain (blossoms inside blossoms) is solved.
 TEST(QxMinMatching, WeightedMatchingStopsWhenOutOfWork) {
