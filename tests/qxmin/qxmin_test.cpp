@@ -171,6 +171,30 @@ TEST_F(QxMinTest, NeutralReferenceMoleculesGetTheirValences) {
     EXPECT_GE(right, neutral - 1) << "wrong:" << wrong;
 }
 
+// Molecules perceived together, as one input of several conjugated systems (each pair of
+// consecutive reference molecules, the second moved 100 angstrom away), get the orders each
+// gets alone: the storage one system's search leaves behind changes nothing for the next.
+TEST_F(QxMinTest, SystemsPerceivedTogetherGetTheirOrdersAlone) {
+    std::vector<bool> charged;
+    const std::vector<Molecule> set = readReferenceSet(charged);
+    ASSERT_GE(set.size(), 300u);
+    for (std::size_t k = 0; k + 1 < set.size(); k += 2) {
+        const Molecule& a = set[k];
+        const Molecule& b = set[k + 1];
+        Molecule both = a;
+        const int shift = static_cast<int>(a.elements.size());
+        for (std::size_t i = 0; i < b.elements.size(); ++i) {
+            both.elements.push_back(b.elements[i]);
+            both.xyz.push_back({b.xyz[i][0] + 100.0, b.xyz[i][1], b.xyz[i][2]});
+        }
+        for (const auto& [x, y] : b.bonds) both.bonds.emplace_back(x + shift, y + shift);
+        std::vector<int> alone = perceive(a);
+        const std::vector<int> second = perceive(b);
+        alone.insert(alone.end(), second.begin(), second.end());
+        EXPECT_EQ(perceive(both), alone) << a.name << " with " << b.name;
+    }
+}
+
 // Without coordinates the elements and connectivity alone decide.
 TEST_F(QxMinTest, ConnectivityAloneGivesTheMultipleBonds) {
     struct Case {
