@@ -215,13 +215,13 @@ def zmt_far_references(n):
 
 # ---- 8: MM3/MM4 input --------------------------------------------------------------------------
 
-def _mm_job(atoms, title="job"):
+def _mm_job(atoms, title="job", joined=False):
     lines = ["%-60s%1d%4d%4s%1d" % (title, 0, atoms, "", 0)]
-    # control line: connected-atom lines in columns 2-5
-    chains = (atoms + 15) // 16
-    lines.append("%5d" % chains + " " * 20 + "%5d" % 0)
-    for c in range(chains):
-        first = c * 16 + 1
+    # control line: connected-atom lines in columns 2-5; joined: each line starts with the last
+    # atom of the one before, so that the job is one chain
+    firsts = list(range(1, max(atoms, 2), 15) if joined else range(1, atoms + 1, 16))
+    lines.append("%5d" % len(firsts) + " " * 20 + "%5d" % 0)
+    for first in firsts:
         last = min(atoms, first + 15)
         lines.append("".join("%5d" % a for a in range(first, last + 1)))
     for a in range(0, atoms, 2):
@@ -243,6 +243,15 @@ def mm3_largest_job(n):
     rows = []
     for _ in range(max(1, n // 400)):
         rows += _mm_job(9999)
+    return _lines(rows)
+
+
+def mm3_one_long_chain(n):
+    # Jobs of 9999 atoms in one linear chain: one conjugated system far beyond the weighted
+    # search's budget.
+    rows = []
+    for _ in range(max(1, n // 400)):
+        rows += _mm_job(9999, joined=True)
     return _lines(rows)
 
 
@@ -472,7 +481,7 @@ SHAPES = {
         qchem_long_lines],
     6: [xyz_one_frame, xyz_many_frames, xyz_short_rows, xyz_long_lines],
     7: [zmt_labels, zmt_far_references, xyz_short_rows],
-    8: [mm3_many_jobs, mm3_largest_job, mm3_declared_atoms, mm3_t_lines],
+    8: [mm3_many_jobs, mm3_largest_job, mm3_one_long_chain, mm3_declared_atoms, mm3_t_lines],
     9: [cvipa_one_molecule, cvipa_many_molecules, cvipa_pair_entries, cvipa_big_property, cvipa_huge_counts,
         cvipa_orig_option],
     10: [sdf_many_records, sdf_v2000_largest, sdf_v3000_one, sdf_v3000_scattered_indices, sdf_v3000_huge_counts,

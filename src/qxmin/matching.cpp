@@ -27,18 +27,35 @@ CycleWalk walkToBase(int i, int count) {
 // first vertex) and 2k+1 (its second), so p ^ 1 is the other end of endpoint p. Weights are
 // doubled on entry so that the dual variables and slacks stay integers through every halving.
 
-WeightedMatching::WeightedMatching(int vertexCount) : n_(std::max(vertexCount, 0)) {
-    const std::size_t n = at(n_);
-    neighbourEnds_.assign(n, {});
-    mate_.assign(n, -1);
+WeightedMatching::WeightedMatching(int vertexCount) { reset(vertexCount); }
+
+void WeightedMatching::reset(int vertexCount) {
+    n_ = std::max(vertexCount, 0);
+    edges_.clear();
+    mate_.assign(at(n_), -1);
 }
 
 void WeightedMatching::addEdge(int a, int b, std::int64_t weight) {
     if (a == b || a < 0 || b < 0 || a >= n_ || b >= n_ || weight <= 0) return;
-    const int k = static_cast<int>(edges_.size());
     edges_.push_back({a, b, 2 * weight});
-    neighbourEnds_[at(a)].push_back(2 * k + 1);
-    neighbourEnds_[at(b)].push_back(2 * k);
+}
+
+// The adjacency in one array (counting sort of the edge ends by vertex, in edge order).
+void WeightedMatching::buildNeighbours() {
+    neighbourStart_.assign(at(n_) + 1, 0);
+    for (const Edge& e : edges_) {
+        ++neighbourStart_[at(e.a) + 1];
+        ++neighbourStart_[at(e.b) + 1];
+    }
+    for (std::size_t v = 0; v < at(n_); ++v) neighbourStart_[v + 1] += neighbourStart_[v];
+    neighbourList_.resize(2 * edges_.size());
+    scratch_.assign(neighbourStart_.begin(), neighbourStart_.end() - 1);
+    for (std::size_t k = 0; k < edges_.size(); ++k) {
+        const Edge& e = edges_[k];
+        neighbourList_[at(scratch_[at(e.a)]++)] = static_cast<int>(2 * k + 1);
+        neighbourList_[at(scratch_[at(e.b)]++)] = static_cast<int>(2 * k);
+    }
+    scratch_.clear();
 }
 
 int WeightedMatching::mate(int v) const {
@@ -53,8 +70,14 @@ std::int64_t WeightedMatching::slack(int k) const {
 }
 
 // The vertices inside blossom b (b itself when it is a vertex), appended to out.
-void WeightedMatching::leaves(int b, std::vector<int>& out) const {
-    std::vector<int> stack{b};
+void WeightedMatching::leaves(int b, std::vector<int>& out) {
+    if (b < n_) {
+        out.push_back(b);
+        return;
+    }
+    std::vector<int>& stack = leafStack_;
+    stack.clear();
+    stack.push_back(b);
     while (!stack.empty()) {
         const int x = stack.back();
         stack.pop_back();
@@ -90,7 +113,8 @@ void WeightedMatching::assignLabel(int w, int t, int p) {
 // Follows the alternating trees up from v and w: the base of the new blossom where the paths
 // meet, or -1 when they reach two different roots (an augmenting path).
 int WeightedMatching::scanBlossom(int v, int w) {
-    std::vector<int> path;
+    std::vector<int>& path = scanPath_;
+    path.clear();
     int base = -1;
     while (v != -1 || w != -1) {
         int b = inBlossom_[at(v)];
@@ -121,6 +145,7 @@ void WeightedMatching::addBlossom(int base, int k) {
     int bv = inBlossom_[at(v)], bw = inBlossom_[at(w)];
     const int b = unusedBlossoms_.back();
     unusedBlossoms_.pop_back();
+    blossomEnd_ = std::max(blossomEnd_, b + 1);
     blossomBase_[at(b)] = base;
     blossomParent_[at(b)] = -1;
     blossomParent_[at(bb)] = b;
@@ -158,9 +183,10 @@ void WeightedMatching::addBlossom(int base, int k) {
     work_ += static_cast<long long>(scratch_.size());
 
     // The least-slack edge from the new blossom to each other S blossom.
-    std::vector<int> bestTo(at(2 * n_), -1);
+    std::vector<int>& bestTo = bestTo_;
+    std::vector<int>& touched = touched_;
+    touched.clear();
     work_ += n_;
-    std::vector<int> touched;
     auto consider = [&](int e) {
         int i = edges_[at(e)].a, j = edges_[at(e)].b;
         if (inBlossom_[at(j)] == b) std::swap(i, j);
@@ -177,10 +203,11 @@ void WeightedMatching::addBlossom(int base, int k) {
     };
     for (const int child : path) {
         if (hasBestEdges_[at(child)] == 0) {
-            std::vector<int> inner;
+            std::vector<int>& inner = innerLeaves_;
+            inner.clear();
             leaves(child, inner);
             for (const int x : inner) {
-                for (const int p : neighbourEnds_[at(x)]) consider(p / 2);
+                for (const int* p = neighboursBegin(x); p != neighboursEnd(x); ++p) consider(*p / 2);
             }
         } else {
             for (const int e : blossomBestEdges_[at(child)]) consider(e);
@@ -193,6 +220,7 @@ void WeightedMatching::addBlossom(int base, int k) {
     std::vector<int>& best = blossomBestEdges_[at(b)];
     best.clear();
     for (const int t : touched) best.push_back(bestTo[at(t)]);
+    for (const int t : touched) bestTo[at(t)] = -1;
     hasBestEdges_[at(b)] = 1;
     bestEdge_[at(b)] = -1;
     for (const int e : best) {
@@ -204,7 +232,9 @@ void WeightedMatching::addBlossom(int base, int k) {
 // zero dual dissolved too), or in mid-stage when its dual reached zero as a T blossom (the
 // children on the even side of the path to its entry keep T and S labels).
 void WeightedMatching::expandBlossom(int b, bool endStage) {
-    const std::vector<int> children = blossomChildren_[at(b)];
+    // The lists of b stay as they are until b is dissolved at the end (the recursion and the
+    // relabelling touch other blossoms only).
+    const std::vector<int>& children = blossomChildren_[at(b)];
     for (const int s : children) {
         blossomParent_[at(s)] = -1;
         if (s < n_) {
@@ -219,7 +249,7 @@ void WeightedMatching::expandBlossom(int b, bool endStage) {
         }
     }
     if (!endStage && label_[at(b)] == 2) {
-        const std::vector<int> ends = blossomEnds_[at(b)];
+        const std::vector<int>& ends = blossomEnds_[at(b)];
         const int count = static_cast<int>(children.size());
         auto child = [&](int j) { return children[at(((j % count) + count) % count)]; };
         auto endAt = [&](int j) { return ends[at(((j % count) + count) % count)]; };
@@ -332,30 +362,44 @@ bool WeightedMatching::solve(long long& workLeft) {
     const std::size_t both = at(2 * n);
     std::int64_t maxWeight = 0;
     for (const Edge& e : edges_) maxWeight = std::max(maxWeight, e.weight);
+    buildNeighbours();
     label_.assign(both, 0);
     labelEnd_.assign(both, -1);
     inBlossom_.resize(at(n));
     for (int v = 0; v < n; ++v) inBlossom_[at(v)] = v;
     blossomParent_.assign(both, -1);
-    blossomChildren_.assign(both, {});
+    // The lists per blossom are emptied, not replaced, so that their storage serves again.
+    if (blossomChildren_.size() < both) {
+        blossomChildren_.resize(both);
+        blossomEnds_.resize(both);
+        blossomBestEdges_.resize(both);
+    }
+    for (std::size_t b = 0; b < both; ++b) {
+        blossomChildren_[b].clear();
+        blossomEnds_[b].clear();
+        blossomBestEdges_[b].clear();
+    }
     blossomBase_.assign(both, -1);
     for (int v = 0; v < n; ++v) blossomBase_[at(v)] = v;
-    blossomEnds_.assign(both, {});
     bestEdge_.assign(both, -1);
-    blossomBestEdges_.assign(both, {});
     hasBestEdges_.assign(both, 0);
+    bestTo_.assign(both, -1);
     unusedBlossoms_.clear();
     for (int b = 2 * n - 1; b >= n; --b) unusedBlossoms_.push_back(b);
     dual_.assign(both, 0);
     for (int v = 0; v < n; ++v) dual_[at(v)] = maxWeight;
     allowEdge_.assign(edges_.size(), 0);
+    blossomEnd_ = n;
     work_ = 0;
     auto outOfWork = [&] { return work_ >= workLeft; };
 
+    // The scans over blossoms stop at blossomEnd_: beyond it no blossom has been made in this
+    // search, so their entries still hold what the scans would set or skip. The work charged
+    // stays that of whole scans.
     for (int stage = 0; stage < n; ++stage) {
-        std::fill(label_.begin(), label_.end(), 0);
-        std::fill(bestEdge_.begin(), bestEdge_.end(), -1);
-        for (int b = n; b < 2 * n; ++b) {
+        std::fill(label_.begin(), label_.begin() + blossomEnd_, 0);
+        std::fill(bestEdge_.begin(), bestEdge_.begin() + blossomEnd_, -1);
+        for (int b = n; b < blossomEnd_; ++b) {
             blossomBestEdges_[at(b)].clear();
             hasBestEdges_[at(b)] = 0;
         }
@@ -370,7 +414,8 @@ bool WeightedMatching::solve(long long& workLeft) {
             while (!queue_.empty() && !augmented) {
                 const int v = queue_.back();
                 queue_.pop_back();
-                for (const int p : neighbourEnds_[at(v)]) {
+                for (const int* pv = neighboursBegin(v); pv != neighboursEnd(v); ++pv) {
+                    const int p = *pv;
                     ++work_;
                     const int k = p / 2;
                     const int w = endpoint(p);
@@ -428,7 +473,7 @@ bool WeightedMatching::solve(long long& workLeft) {
                     }
                 }
             }
-            for (int b = 0; b < 2 * n; ++b) {
+            for (int b = 0; b < blossomEnd_; ++b) {
                 if (blossomParent_[at(b)] == -1 && label_[at(b)] == 1 && bestEdge_[at(b)] != -1) {
                     const std::int64_t d = slack(bestEdge_[at(b)]) / 2;
                     if (d < delta) {
@@ -438,7 +483,7 @@ bool WeightedMatching::solve(long long& workLeft) {
                     }
                 }
             }
-            for (int b = n; b < 2 * n; ++b) {
+            for (int b = n; b < blossomEnd_; ++b) {
                 if (blossomBase_[at(b)] >= 0 && blossomParent_[at(b)] == -1 && label_[at(b)] == 2 &&
                     dual_[at(b)] < delta) {
                     delta = dual_[at(b)];
@@ -455,7 +500,7 @@ bool WeightedMatching::solve(long long& workLeft) {
                     dual_[at(v)] += delta;
                 }
             }
-            for (int b = n; b < 2 * n; ++b) {
+            for (int b = n; b < blossomEnd_; ++b) {
                 if (blossomBase_[at(b)] >= 0 && blossomParent_[at(b)] == -1) {
                     if (label_[at(b)] == 1) {
                         dual_[at(b)] += delta;
@@ -483,7 +528,7 @@ bool WeightedMatching::solve(long long& workLeft) {
             }
         }
         if (!augmented) break;
-        for (int b = n; b < 2 * n; ++b) {
+        for (int b = n; b < blossomEnd_; ++b) {
             if (blossomParent_[at(b)] == -1 && blossomBase_[at(b)] >= 0 && label_[at(b)] == 1 && dual_[at(b)] == 0) {
                 expandBlossom(b, true);
             }

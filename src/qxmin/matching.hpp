@@ -13,8 +13,12 @@ namespace qxmin {
 // the result is exact and the same on every platform.
 class WeightedMatching {
 public:
+    WeightedMatching() = default;
     explicit WeightedMatching(int vertexCount);
 
+    // Starts again with vertexCount vertices and no edges. The storage of earlier searches is
+    // kept, so that a caller solving many small problems allocates only while they grow.
+    void reset(int vertexCount);
     // Edges are undirected; non-positive weights and loops are ignored (such an edge never
     // raises the weight of a matching).
     void addEdge(int a, int b, std::int64_t weight);
@@ -25,6 +29,7 @@ public:
 
     [[nodiscard]] int mate(int v) const;
     [[nodiscard]] int size() const noexcept { return n_; }
+    [[nodiscard]] std::size_t edgeCount() const noexcept { return edges_.size(); }
 
 private:
     struct Edge {
@@ -36,7 +41,10 @@ private:
     [[nodiscard]] int endpoint(int p) const { return p % 2 == 0 ? edges_[static_cast<std::size_t>(p / 2)].a
                                                                 : edges_[static_cast<std::size_t>(p / 2)].b; }
     [[nodiscard]] std::int64_t slack(int k) const;
-    void leaves(int b, std::vector<int>& out) const;
+    void leaves(int b, std::vector<int>& out);
+    [[nodiscard]] const int* neighboursBegin(int v) const { return neighbourList_.data() + neighbourStart_[static_cast<std::size_t>(v)]; }
+    [[nodiscard]] const int* neighboursEnd(int v) const { return neighbourList_.data() + neighbourStart_[static_cast<std::size_t>(v) + 1]; }
+    void buildNeighbours();
     void assignLabel(int w, int t, int p);
     int scanBlossom(int v, int w);
     void addBlossom(int base, int k);
@@ -44,9 +52,12 @@ private:
     void augmentBlossom(int b, int v);
     void augmentMatching(int k);
 
-    int n_;
+    int n_ = 0;
     std::vector<Edge> edges_;
-    std::vector<std::vector<int>> neighbourEnds_;  // per vertex: the far endpoints of its edges
+    // Per vertex v: the far endpoints of its edges, neighbourList_[neighbourStart_[v] ..
+    // neighbourStart_[v + 1]), in the order the edges were added.
+    std::vector<int> neighbourStart_;
+    std::vector<int> neighbourList_;
     std::vector<int> mate_;                        // per vertex: far endpoint of its matched edge
     std::vector<int> label_;                       // per vertex and blossom: 0 free, 1 S, 2 T
     std::vector<int> labelEnd_;
@@ -59,10 +70,18 @@ private:
     std::vector<std::vector<int>> blossomBestEdges_;
     std::vector<char> hasBestEdges_;
     std::vector<int> unusedBlossoms_;
+    int blossomEnd_ = 0;  // one past the highest blossom made in this search
     std::vector<std::int64_t> dual_;
     std::vector<char> allowEdge_;
     std::vector<int> queue_;
     std::vector<int> scratch_;
+    // Working storage of single steps, kept between them: the walk of leaves(), the path of
+    // scanBlossom(), and addBlossom()'s least-slack edges per blossom (-1 between calls).
+    std::vector<int> leafStack_;
+    std::vector<int> scanPath_;
+    std::vector<int> innerLeaves_;
+    std::vector<int> bestTo_;
+    std::vector<int> touched_;
     long long work_ = 0;
 };
 

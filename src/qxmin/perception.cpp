@@ -15,12 +15,11 @@ namespace qxmin {
 namespace {
 
 // The atom each vertex copy stands for: atom k owns the copies firstCopy[k] .. firstCopy[k+1]-1.
-std::vector<int> copyOwners(const std::vector<int>& firstCopy) {
-    std::vector<int> owner(firstCopy.empty() ? 0 : static_cast<std::size_t>(firstCopy.back()));
+void copyOwners(const std::vector<int>& firstCopy, std::vector<int>& owner) {
+    owner.resize(firstCopy.empty() ? 0 : static_cast<std::size_t>(firstCopy.back()));
     for (std::size_t k = 0; k + 1 < firstCopy.size(); ++k) {
         for (int x = firstCopy[k]; x < firstCopy[k + 1]; ++x) owner[static_cast<std::size_t>(x)] = static_cast<int>(k);
     }
-    return owner;
 }
 
 inline std::size_t at(int i) { return static_cast<std::size_t>(i); }
@@ -163,6 +162,17 @@ struct Neighbour {
     int bond;
 };
 
+// The storage of one leaf evaluation, allocated once per molecule and reused by every leaf of
+// every conjugated system: the copies per atom, the pi bonds per bond, the gadgets, the owner
+// of each copy and the weighted matching itself.
+struct Workspace {
+    WeightedMatching matching;
+    std::vector<int> firstCopy;
+    std::vector<int> extra;
+    std::vector<int> gadgetBond;
+    std::vector<int> owner;
+};
+
 struct Problem {
     const std::vector<AtomInput>& atoms;
     std::vector<std::pair<int, int>> bonds;  // unique, lower atom first
@@ -176,6 +186,7 @@ struct Problem {
     // Marks of the ring search, one stamp per search.
     std::vector<int> visitStamp;
     int stamp = 0;
+    Workspace workspace;
 };
 
 // Whether the two neighbours of a two-coordinate atom are joined, not through it, by a path of
@@ -434,6 +445,7 @@ private:
     // O-), until no single change helps.
     void improveLocally(double fixed) {
         auto stateCost = [&] {
+            workLeft_ -= static_cast<long long>(ambiguous_.size());
             double c = fixed;
             for (const int k : ambiguous_) c += p_.states[at(c_.atoms[at(k)])][at(choice_[at(k)])].cost;
             return c;
@@ -467,6 +479,10 @@ private:
 
     void search(std::size_t depth, double partial) {
         if (stopped_) return;
+        if (--workLeft_ <= 0) {
+            stopped_ = true;
+            return;
+        }
         if (depth == ambiguous_.size()) {
             evaluate(partial);
             return;
@@ -489,7 +505,8 @@ private:
     // is kept.
     double evaluate(double stateCost) {
         const std::size_t m = c_.atoms.size();
-        std::vector<int> firstCopy(m + 1, 0);
+        std::vector<int>& firstCopy = p_.workspace.firstCopy;
+        firstCopy.assign(m + 1, 0);
         int charge = 0;
         for (std::size_t k = 0; k < m; ++k) {
             const State& s = p_.states[at(c_.atoms[k])][at(choice_[k])];
@@ -497,7 +514,33 @@ private:
             charge += s.charge;
         }
         const int copies = firstCopy[m];
-        std::vector<int> extra(c_.bonds.size(), 0);
+        // What the leaf costs at least, before any matching: the states, the net charge, the
+        // lengths at their best, and the missing bonds no matching can avoid (an odd number of
+        // copies leaves one free; an atom needing more than its bonds can take misses the
+        // rest). A leaf that cannot beat the best so far (nor, while it may be complete, the
+        // best complete one) is not solved: it would change neither.
+        int unavoidable = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            const int need = firstCopy[k + 1] - firstCopy[k];
+            if (need == 0) continue;
+            int room = 0;
+            for (const Neighbour& nb : p_.adjacent[at(c_.atoms[k])]) {
+                const int j = localOf(nb.atom);
+                if (j < 0) continue;
+                room += std::min({kMaxExtraPerBond, need, firstCopy[at(j) + 1] - firstCopy[at(j)]});
+            }
+            unavoidable += std::max(0, need - room);
+        }
+        unavoidable = std::max(unavoidable, copies % 2);
+        const double floor = stateCost + kMissingBondCost * unavoidable + kNetChargeCost * std::abs(charge) + lengthFloor_;
+        workLeft_ -= static_cast<long long>(m) + 2 * static_cast<long long>(c_.bonds.size());
+        if (haveBest_ && floor - 1e-7 >= bestCost_ - 1e-9 &&
+            (unavoidable > 0 || (haveComplete_ && floor - 1e-7 >= completeCost_ - 1e-9))) {
+            if (workLeft_ <= 0) stopped_ = true;
+            return floor;
+        }
+        std::vector<int>& extra = p_.workspace.extra;
+        extra.assign(c_.bonds.size(), 0);
         int missing = 0;
         long long used = 0;
         if (!placeByWeight(firstCopy, extra, missing, used)) {
@@ -568,7 +611,8 @@ private:
     bool placeByWeight(const std::vector<int>& firstCopy, std::vector<int>& extra, int& missing, long long& used) {
         const std::size_t m = c_.atoms.size();
         const int copies = firstCopy[m];
-        std::vector<int> gadgetBond;  // per gadget: the component bond
+        std::vector<int>& gadgetBond = p_.workspace.gadgetBond;  // per gadget: the component bond
+        gadgetBond.clear();
         for (std::size_t bi = 0; bi < c_.bonds.size(); ++bi) {
             const int b = c_.bonds[bi];
             const int i = localOf(p_.bonds[at(b)].first), j = localOf(p_.bonds[at(b)].second);
@@ -578,7 +622,8 @@ private:
             }
         }
         const int vertices = copies + 2 * static_cast<int>(gadgetBond.size());
-        WeightedMatching matching(vertices);
+        WeightedMatching& matching = p_.workspace.matching;
+        matching.reset(vertices);
         // Larger than any half pi weight, so that a gadget never lends one vertex alone.
         const auto hold = static_cast<std::int64_t>(4 * kMissingBondCost * kWeightScale);
         std::size_t nextGadget = 0;
@@ -601,14 +646,17 @@ private:
                 for (int y = firstCopy[at(j)]; y < firstCopy[at(j) + 1]; ++y) matching.addEdge(x, y, 2 * w);
             }
         }
-        // A step of the weighted search costs a few times a step of the cardinality one.
-        long long budget = std::max<long long>(workLeft_, 0) / kWeightedStepCost;
+        // The graph: one unit per vertex and edge. A step of the weighted search costs a few
+        // times a step of the cardinality one.
+        used += vertices + static_cast<long long>(matching.edgeCount());
+        long long budget = std::max<long long>(workLeft_ - used, 0) / kWeightedStepCost;
         const long long before = budget;
         const bool done = matching.solve(budget);
         used += (before - budget) * kWeightedStepCost;
         if (!done) return false;
 
-        const std::vector<int> owner = copyOwners(firstCopy);
+        std::vector<int>& owner = p_.workspace.owner;
+        copyOwners(firstCopy, owner);
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
@@ -660,7 +708,8 @@ private:
         }
         matching.solve();
         used += static_cast<long long>(copies) * (edges + 1);
-        const std::vector<int> owner = copyOwners(firstCopy);
+        std::vector<int>& owner = p_.workspace.owner;
+        copyOwners(firstCopy, owner);
         for (int x = 0; x < copies; ++x) {
             const int y = matching.mate(x);
             if (y == -1) {
@@ -725,7 +774,7 @@ std::vector<int> perceiveBondOrders(const std::vector<AtomInput>& atoms, const s
                                     const PerceptionLimits& limits) {
     std::vector<int> orders(bonds.size(), 1);
     const int n = static_cast<int>(atoms.size());
-    Problem p{atoms, {}, {}, {}, {}, {}, {}, {}, {}, 0};
+    Problem p{atoms, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}};
 
     // Unique bonds between atoms that have valence states; each input bond points at its own.
     std::vector<std::pair<std::pair<int, int>, int>> keyed;
@@ -757,15 +806,22 @@ std::vector<int> perceiveBondOrders(const std::vector<AtomInput>& atoms, const s
     p.localAtom.assign(at(n), -1);
     p.localBond.assign(p.bonds.size(), -1);
 
-    // Each system gets an equal share of what the systems before it left over, and at least a
-    // few leaves of its own, so that one large system cannot starve the others.
+    // Each system gets an equal share of the leaves the systems before it left over, and at
+    // least a few leaves of its own; of the work, a share of what is left in proportion to its
+    // atoms, and at least its own atoms' allowance. So one large system cannot starve the
+    // others, and the whole stays within twice the allowance per atom.
     const std::vector<Component> components = findComponents(p);
+    const long long perAtom = std::max<long long>(limits.workPerAtom, 0);
     long long leavesLeft = limits.leafBudget;
-    long long workLeft = limits.workBudget;
+    long long workLeft = perAtom * static_cast<long long>(n);
+    long long atomsLeft = 0;
+    for (const Component& c : components) atomsLeft += static_cast<long long>(c.atoms.size());
     for (std::size_t k = 0; k < components.size(); ++k) {
         const auto remaining = static_cast<long long>(components.size() - k);
+        const auto size = static_cast<long long>(components[k].atoms.size());
         const long long leafShare = std::max<long long>(leavesLeft / remaining, 64);
-        const long long workShare = std::max<long long>(workLeft / remaining, 1000000);
+        const long long workShare = std::max(workLeft / atomsLeft * size, perAtom * size);
+        atomsLeft -= size;
         long long leaves = leafShare;
         long long work = workShare;
         ComponentSearch search(p, components[k], leaves, work);

@@ -32,8 +32,11 @@ struct BondInput {
 struct PerceptionLimits {
     // Leaf evaluations (one matching each) allowed over the whole molecule.
     long long leafBudget = 20000;
-    // Work units (matching steps) allowed over the whole molecule.
-    long long workBudget = 200000000;
+    // Work units allowed per atom of the molecule. Every step counts: a node of the search, a
+    // leaf's bound, the graph it builds and each step of its matching. Each conjugated system
+    // gets at least this much per atom of its own, and a share of what the systems before it
+    // left over, so that the whole perception stays within twice this per atom.
+    long long workPerAtom = 20000;
 };
 
 // One bond order (1, 2 or 3) per entry of bonds. Bonds to atoms without valence states

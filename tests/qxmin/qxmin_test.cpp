@@ -171,6 +171,30 @@ TEST_F(QxMinTest, NeutralReferenceMoleculesGetTheirValences) {
     EXPECT_GE(right, neutral - 1) << "wrong:" << wrong;
 }
 
+// Molecules perceived together, as one input of several conjugated systems (each pair of
+// consecutive reference molecules, the second moved 100 angstrom away), get the orders each
+// gets alone: the storage one system's search leaves behind changes nothing for the next.
+TEST_F(QxMinTest, SystemsPerceivedTogetherGetTheirOrdersAlone) {
+    std::vector<bool> charged;
+    const std::vector<Molecule> set = readReferenceSet(charged);
+    ASSERT_GE(set.size(), 300u);
+    for (std::size_t k = 0; k + 1 < set.size(); k += 2) {
+        const Molecule& a = set[k];
+        const Molecule& b = set[k + 1];
+        Molecule both = a;
+        const int shift = static_cast<int>(a.elements.size());
+        for (std::size_t i = 0; i < b.elements.size(); ++i) {
+            both.elements.push_back(b.elements[i]);
+            both.xyz.push_back({b.xyz[i][0] + 100.0, b.xyz[i][1], b.xyz[i][2]});
+        }
+        for (const auto& [x, y] : b.bonds) both.bonds.emplace_back(x + shift, y + shift);
+        std::vector<int> alone = perceive(a);
+        const std::vector<int> second = perceive(b);
+        alone.insert(alone.end(), second.begin(), second.end());
+        EXPECT_EQ(perceive(both), alone) << a.name << " with " << b.name;
+    }
+}
+
 // Without coordinates the elements and connectivity alone decide.
 TEST_F(QxMinTest, ConnectivityAloneGivesTheMultipleBonds) {
     struct Case {
@@ -477,6 +501,37 @@ TEST(QxMinMatching, WeightedMatchingHasMaximumWeight) {
             if (u > v) total += w;
         }
         EXPECT_EQ(total, maximumWeightByBruteForce(n, edges)) << "trial " << trial;
+    }
+}
+
+// One matching reset and reused for many graphs (larger and smaller ones in turn, some searches
+// cut short by their work in the middle of a stage, with blossoms still standing) gives exactly
+// the mates and the verdict of a fresh matching for each graph: nothing of an earlier search
+// leaks into the next.
+TEST(QxMinMatching, ReusedWeightedMatchingForgetsEarlierSearches) {
+    std::mt19937 rng(4242);
+    qxmin::WeightedMatching reused;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = 1 + static_cast<int>(rng() % (trial % 3 == 0 ? 40U : 12U));
+        const int m = static_cast<int>(rng() % static_cast<unsigned>(3 * n + 1));
+        const std::int64_t spread = std::array<std::int64_t, 3>{1, 7, 5000}[static_cast<std::size_t>(trial % 3)];
+        qxmin::WeightedMatching fresh(n);
+        reused.reset(n);
+        for (int k = 0; k < m; ++k) {
+            const int a = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const std::int64_t w = 100 + static_cast<std::int64_t>(rng() % static_cast<unsigned>(spread));
+            fresh.addEdge(a, b, w);
+            reused.addEdge(a, b, w);
+        }
+        // Every fourth search runs out of work part way.
+        const long long budget = trial % 4 == 1 ? 1 + static_cast<long long>(rng() % 200) : 1LL << 40;
+        long long workFresh = budget, workReused = budget;
+        const bool doneFresh = fresh.solve(workFresh);
+        const bool doneReused = reused.solve(workReused);
+        ASSERT_EQ(doneFresh, doneReused) << "trial " << trial;
+        ASSERT_EQ(workFresh, workReused) << "trial " << trial;
+        for (int v = 0; v < n; ++v) ASSERT_EQ(fresh.mate(v), reused.mate(v)) << "trial " << trial << " vertex " << v;
     }
 }
 
