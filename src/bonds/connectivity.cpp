@@ -1,0 +1,234 @@
+#include "bonds/connectivity.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+namespace qx {
+
+namespace {
+
+// Cordero et al., Dalton Trans. 2008, 2832-2838, table 2, in angstrom, by atomic number (0: no
+// value). Carbon is its sp3 value; Mn, Fe and Co their low-spin values.
+constexpr std::array<double, 97> kCovalentRadius = {
+    0.00,                                                                    // 0
+    0.31, 0.28,                                                              // H He
+    1.28, 0.96, 0.84, 0.76, 0.71, 0.66, 0.57, 0.58,                          // Li - Ne
+    1.66, 1.41, 1.21, 1.11, 1.07, 1.05, 1.02, 1.06,                          // Na - Ar
+    2.03, 1.76, 1.70, 1.60, 1.53, 1.39, 1.39, 1.32, 1.26, 1.24, 1.32, 1.22,  // K - Zn
+    1.22, 1.20, 1.19, 1.20, 1.20, 1.16,                                      // Ga - Kr
+    2.20, 1.95, 1.90, 1.75, 1.64, 1.54, 1.47, 1.46, 1.42, 1.39, 1.45, 1.44,  // Rb - Cd
+    1.42, 1.39, 1.39, 1.38, 1.39, 1.40,                                      // In - Xe
+    2.44, 2.15,                                                              // Cs Ba
+    2.07, 2.04, 2.03, 2.01, 1.99, 1.98, 1.98, 1.96, 1.94, 1.92, 1.92, 1.89,  // La - Er
+    1.90, 1.87, 1.87,                                                        // Tm Yb Lu
+    1.75, 1.70, 1.62, 1.51, 1.44, 1.41, 1.36, 1.36, 1.32,                    // Hf - Hg
+    1.45, 1.46, 1.48, 1.40, 1.50, 1.50,                                      // Tl - Rn
+    2.60, 2.21, 2.15, 2.06, 2.00, 1.96, 1.90, 1.87, 1.80, 1.69,              // Fr - Cm
+};
+
+constexpr double kTolerance = 0.45;    // angstrom over the radii sum, pairs without a metal
+constexpr double kMetalFactor = 1.10;  // times the radii sum, pairs with a metal
+constexpr int kMetalCoordinationLimit = 12;
+
+double cutoff(int a, int b) noexcept {
+    const double sum = covalentRadius(a) + covalentRadius(b);
+    return isMetal(a) || isMetal(b) ? kMetalFactor * sum : sum + kTolerance;
+}
+
+struct Candidate {
+    int first = 0;
+    int second = 0;
+    double excess = 0;  // distance less the radii sum
+};
+
+bool usable(int z, const Vec3& p) noexcept {
+    return covalentRadius(z) > 0 && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+// Cells are keyed by their three indices, 21 bits each; indices wrap, which can only put far
+// atoms into one cell (their distance still decides), never separate neighbours.
+constexpr std::uint64_t kCellMask = (std::uint64_t{1} << 21) - 1;
+
+std::uint64_t cellKey(std::int64_t x, std::int64_t y, std::int64_t z) noexcept {
+    return ((static_cast<std::uint64_t>(x) & kCellMask) << 42) | ((static_cast<std::uint64_t>(y) & kCellMask) << 21) |
+           (static_cast<std::uint64_t>(z) & kCellMask);
+}
+
+// Every pair of usable atoms within its cutoff, by the grid.
+std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std::vector<Vec3>& xyz) {
+    const std::size_t n = std::min(numbers.size(), xyz.size());
+    std::vector<int> atoms;
+    atoms.reserve(n);
+    double largest = 0;
+    Vec3 low{0, 0, 0};
+    std::array<bool, 97> seen{};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!usable(numbers[i], xyz[i])) continue;
+        if (atoms.empty()) low = xyz[i];
+        for (int k = 0; k < 3; ++k) low[static_cast<std::size_t>(k)] = std::min(low[static_cast<std::size_t>(k)], xyz[i][static_cast<std::size_t>(k)]);
+        atoms.push_back(static_cast<int>(i));
+        seen[static_cast<std::size_t>(numbers[i])] = true;
+    }
+    for (int a = 1; a < 97; ++a) {
+        if (!seen[static_cast<std::size_t>(a)]) continue;
+        for (int b = a; b < 97; ++b) {
+            if (seen[static_cast<std::size_t>(b)]) largest = std::max(largest, cutoff(a, b));
+        }
+    }
+    std::vector<Candidate> out;
+    if (atoms.size() < 2) return out;
+    const double cell = largest;
+    std::vector<std::array<std::int64_t, 3>> index(atoms.size());
+    std::vector<std::pair<std::uint64_t, int>> keyed(atoms.size());
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        const Vec3& p = xyz[static_cast<std::size_t>(atoms[k])];
+        for (std::size_t d = 0; d < 3; ++d) {
+            // Clamped so that a wild coordinate cannot overflow the conversion.
+            const double c = std::min((p[d] - low[d]) / cell, 1e15);
+            index[k][d] = static_cast<std::int64_t>(c);
+        }
+        keyed[k] = {cellKey(index[k][0], index[k][1], index[k][2]), static_cast<int>(k)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    // Each cell's run in keyed.
+    std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> runs;
+    runs.reserve(keyed.size());
+    for (std::size_t s = 0; s < keyed.size();) {
+        std::size_t e = s;
+        while (e < keyed.size() && keyed[e].first == keyed[s].first) ++e;
+        runs.emplace(keyed[s].first, std::make_pair(s, e));
+        s = e;
+    }
+    for (const auto& [key, run] : runs) {
+        const auto& c = index[static_cast<std::size_t>(keyed[run.first].second)];
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    const std::uint64_t other = cellKey(c[0] + dx, c[1] + dy, c[2] + dz);
+                    if (other < key) continue;  // each pair of cells once
+                    const auto found = runs.find(other);
+                    if (found == runs.end()) continue;
+                    const bool same = other == key;
+                    for (std::size_t u = run.first; u < run.second; ++u) {
+                        const int a = atoms[static_cast<std::size_t>(keyed[u].second)];
+                        const Vec3& pa = xyz[static_cast<std::size_t>(a)];
+                        const int za = numbers[static_cast<std::size_t>(a)];
+                        for (std::size_t v = same ? u + 1 : found->second.first; v < found->second.second; ++v) {
+                            const int b = atoms[static_cast<std::size_t>(keyed[v].second)];
+                            const Vec3& pb = xyz[static_cast<std::size_t>(b)];
+                            const int zb = numbers[static_cast<std::size_t>(b)];
+                            const double ex = pa[0] - pb[0], ey = pa[1] - pb[1], ez = pa[2] - pb[2];
+                            const double d2 = ex * ex + ey * ey + ez * ez;
+                            const double limit = cutoff(za, zb);
+                            // Closer than 0.1 A is one atom given twice, not a bond.
+                            if (d2 >= limit * limit || d2 < 0.01) continue;
+                            const double excess = std::sqrt(d2) - covalentRadius(za) - covalentRadius(zb);
+                            out.push_back({std::min(a, b), std::max(a, b), excess});
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+double covalentRadius(int atomicNumber) noexcept {
+    if (atomicNumber < 1 || atomicNumber >= static_cast<int>(kCovalentRadius.size())) return 0;
+    return kCovalentRadius[static_cast<std::size_t>(atomicNumber)];
+}
+
+bool isMetal(int z) noexcept {
+    switch (z) {
+        case 1: case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 14: case 15: case 16: case 17:
+        case 18: case 32: case 33: case 34: case 35: case 36: case 51: case 52: case 53: case 54: case 85:
+        case 86:
+            return false;
+        default:
+            return z > 0;
+    }
+}
+
+int neighbourLimit(int z) noexcept {
+    switch (z) {
+        case 1: return 1;
+        case 2: case 10: case 18: case 86: return 0;
+        case 5: case 6: case 7: return 4;
+        case 8: return 3;
+        case 9: case 85: return 1;
+        case 17: return 4;
+        case 35: return 5;
+        case 53: return 7;
+        case 36: return 2;
+        case 54: return 8;
+        case 14: case 15: case 16: case 32: case 33: case 34: case 51: case 52: return 6;
+        default: return isMetal(z) ? kMetalCoordinationLimit : 0;
+    }
+}
+
+std::vector<Bond> bondsFromGeometry(const std::vector<int>& numbers, const std::vector<Vec3>& xyz) {
+    std::vector<Candidate> pairs = candidatePairs(numbers, xyz);
+    const std::size_t n = numbers.size();
+    // A hydrogen's nearest candidate (by excess over the radii sum): the only one it keeps.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> nearest(n, kNone);
+    auto consider = [&](int h, std::size_t k) {
+        std::size_t& best = nearest[static_cast<std::size_t>(h)];
+        if (best == kNone || pairs[k].excess < pairs[best].excess) best = k;
+    };
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (numbers[static_cast<std::size_t>(pairs[k].first)] == 1) consider(pairs[k].first, k);
+        if (numbers[static_cast<std::size_t>(pairs[k].second)] == 1) consider(pairs[k].second, k);
+    }
+    std::vector<Candidate> kept;
+    kept.reserve(pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const Candidate& c = pairs[k];
+        const bool lost = (numbers[static_cast<std::size_t>(c.first)] == 1 && nearest[static_cast<std::size_t>(c.first)] != k) ||
+                          (numbers[static_cast<std::size_t>(c.second)] == 1 && nearest[static_cast<std::size_t>(c.second)] != k);
+        if (!lost) kept.push_back(c);
+    }
+    pairs = std::move(kept);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.excess != b.excess) return a.excess < b.excess;
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    std::vector<int> nonMetal(n, 0);  // non-metal neighbours kept
+    std::vector<int> metal(n, 0);     // metal neighbours kept (of a metal: all its bonds)
+    std::vector<Bond> bonds;
+    bonds.reserve(pairs.size());
+    for (const Candidate& c : pairs) {
+        const std::size_t a = static_cast<std::size_t>(c.first), b = static_cast<std::size_t>(c.second);
+        const int za = numbers[a], zb = numbers[b];
+        const bool ma = isMetal(za), mb = isMetal(zb);
+        if (ma && mb) {
+            if (metal[a] >= kMetalCoordinationLimit || metal[b] >= kMetalCoordinationLimit) continue;
+            ++metal[a];
+            ++metal[b];
+        } else if (ma || mb) {
+            const std::size_t m = ma ? a : b;
+            const std::size_t d = ma ? b : a;
+            if (metal[m] >= kMetalCoordinationLimit || neighbourLimit(numbers[d]) == 0) continue;
+            ++metal[m];
+            ++metal[d];
+        } else {
+            if (nonMetal[a] >= neighbourLimit(za) || nonMetal[b] >= neighbourLimit(zb)) continue;
+            ++nonMetal[a];
+            ++nonMetal[b];
+        }
+        bonds.push_back({c.first, c.second, 1});
+    }
+    std::sort(bonds.begin(), bonds.end(), [](const Bond& x, const Bond& y) {
+        return x.first != y.first ? x.first < y.first : x.second < y.second;
+    });
+    return bonds;
+}
+
+}  // namespace qx
