@@ -33,17 +33,45 @@ constexpr std::array<double, 97> kCovalentRadius = {
 
 constexpr double kTolerance = 0.45;    // angstrom over the radii sum, pairs without a metal
 constexpr double kMetalFactor = 1.10;  // times the radii sum, pairs with a metal
+constexpr double kHydrogenReach = 0.75;  // angstrom over the radii sum, see reach
 constexpr int kMetalCoordinationLimit = 12;
+constexpr std::size_t kNeighbourSlots = 8;  // the largest non-metal neighbour limit (Xe)
+// A bond that would close a triangle with two kept bonds is a 1,3 contact, not a bond, when
+// the triangle's angle at the shared atom is wider than 80 degrees, or wider than 70 with the
+// contact longer than its radii sum by more than 0.25 A: the angles of real three-membered
+// rings are near 60 and their bonds near the sum (a four-membered ring's diagonal spans 90 and
+// lies 0.5 A over the sum, a five-membered ring's 1,3 contact 108).
+constexpr double kTriangleCosineWide = 0.17;  // cos 80
+constexpr double kTriangleCosine = 0.34;      // cos 70
+constexpr double kTriangleExcess = 0.25;
+
+// The cosine of the angle at vertex between the directions to a and b.
+double cosineAt(const Vec3& vertex, const Vec3& a, const Vec3& b) noexcept {
+    const double ux = a[0] - vertex[0], uy = a[1] - vertex[1], uz = a[2] - vertex[2];
+    const double vx = b[0] - vertex[0], vy = b[1] - vertex[1], vz = b[2] - vertex[2];
+    const double norms = std::sqrt((ux * ux + uy * uy + uz * uz) * (vx * vx + vy * vy + vz * vz));
+    return norms > 0 ? (ux * vx + uy * vy + uz * vz) / norms : 1.0;
+}
 
 double cutoff(int a, int b) noexcept {
     const double sum = covalentRadius(a) + covalentRadius(b);
     return isMetal(a) || isMetal(b) ? kMetalFactor * sum : sum + kTolerance;
 }
 
+// How far candidates are looked for: a hydrogen that finds no partner within the cutoff (a
+// strained or noisy geometry) takes its nearest atom up to kHydrogenReach over the radii sum.
+double reach(int a, int b) noexcept {
+    if ((a == 1) != (b == 1) && !isMetal(a) && !isMetal(b)) {
+        return covalentRadius(a) + covalentRadius(b) + kHydrogenReach;
+    }
+    return cutoff(a, b);
+}
+
 struct Candidate {
     int first = 0;
     int second = 0;
     double excess = 0;  // distance less the radii sum
+    bool far = false;   // beyond the cutoff, within a hydrogen's reach
 };
 
 bool usable(int z, const Vec3& p) noexcept {
@@ -77,7 +105,7 @@ std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std
     for (int a = 1; a < 97; ++a) {
         if (!seen[static_cast<std::size_t>(a)]) continue;
         for (int b = a; b < 97; ++b) {
-            if (seen[static_cast<std::size_t>(b)]) largest = std::max(largest, cutoff(a, b));
+            if (seen[static_cast<std::size_t>(b)]) largest = std::max(largest, reach(a, b));
         }
     }
     std::vector<Candidate> out;
@@ -124,11 +152,12 @@ std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std
                             const int zb = numbers[static_cast<std::size_t>(b)];
                             const double ex = pa[0] - pb[0], ey = pa[1] - pb[1], ez = pa[2] - pb[2];
                             const double d2 = ex * ex + ey * ey + ez * ez;
-                            const double limit = cutoff(za, zb);
+                            const double limit = reach(za, zb);
                             // Closer than 0.1 A is one atom given twice, not a bond.
                             if (d2 >= limit * limit || d2 < 0.01) continue;
-                            const double excess = std::sqrt(d2) - covalentRadius(za) - covalentRadius(zb);
-                            out.push_back({std::min(a, b), std::max(a, b), excess});
+                            const double d = std::sqrt(d2);
+                            const double excess = d - covalentRadius(za) - covalentRadius(zb);
+                            out.push_back({std::min(a, b), std::max(a, b), excess, d >= cutoff(za, zb)});
                         }
                     }
                 }
@@ -176,31 +205,24 @@ int neighbourLimit(int z) noexcept {
 std::vector<Bond> bondsFromGeometry(const std::vector<int>& numbers, const std::vector<Vec3>& xyz) {
     std::vector<Candidate> pairs = candidatePairs(numbers, xyz);
     const std::size_t n = numbers.size();
-    // A hydrogen's nearest candidate (by excess over the radii sum): the only one it keeps.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> nearest(n, kNone);
-    auto consider = [&](int h, std::size_t k) {
-        std::size_t& best = nearest[static_cast<std::size_t>(h)];
-        if (best == kNone || pairs[k].excess < pairs[best].excess) best = k;
-    };
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        if (numbers[static_cast<std::size_t>(pairs[k].first)] == 1) consider(pairs[k].first, k);
-        if (numbers[static_cast<std::size_t>(pairs[k].second)] == 1) consider(pairs[k].second, k);
-    }
-    std::vector<Candidate> kept;
-    kept.reserve(pairs.size());
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const Candidate& c = pairs[k];
-        const bool lost = (numbers[static_cast<std::size_t>(c.first)] == 1 && nearest[static_cast<std::size_t>(c.first)] != k) ||
-                          (numbers[static_cast<std::size_t>(c.second)] == 1 && nearest[static_cast<std::size_t>(c.second)] != k);
-        if (!lost) kept.push_back(c);
-    }
-    pairs = std::move(kept);
     std::stable_sort(pairs.begin(), pairs.end(), [](const Candidate& a, const Candidate& b) {
         if (a.excess != b.excess) return a.excess < b.excess;
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
     std::vector<int> nonMetal(n, 0);  // non-metal neighbours kept
+    // The non-metal neighbours kept, kNeighbourSlots per atom (no non-metal keeps more).
+    std::vector<int> neighbours(n * kNeighbourSlots, -1);
+    auto closesWideTriangle = [&](std::size_t a, std::size_t b, double excess) {
+        const double limit = excess > kTriangleExcess ? kTriangleCosine : kTriangleCosineWide;
+        for (int s = 0; s < nonMetal[a]; ++s) {
+            const std::size_t c = static_cast<std::size_t>(neighbours[a * kNeighbourSlots + static_cast<std::size_t>(s)]);
+            for (int t = 0; t < nonMetal[b]; ++t) {
+                if (static_cast<std::size_t>(neighbours[b * kNeighbourSlots + static_cast<std::size_t>(t)]) != c) continue;
+                if (cosineAt(xyz[c], xyz[a], xyz[b]) < limit) return true;
+            }
+        }
+        return false;
+    };
     std::vector<int> metal(n, 0);     // metal neighbours kept (of a metal: all its bonds)
     std::vector<Bond> bonds;
     bonds.reserve(pairs.size());
@@ -220,8 +242,10 @@ std::vector<Bond> bondsFromGeometry(const std::vector<int>& numbers, const std::
             ++metal[d];
         } else {
             if (nonMetal[a] >= neighbourLimit(za) || nonMetal[b] >= neighbourLimit(zb)) continue;
-            ++nonMetal[a];
-            ++nonMetal[b];
+            if (c.far && nonMetal[numbers[a] == 1 ? a : b] != 0) continue;
+            if (closesWideTriangle(a, b, c.excess)) continue;
+            neighbours[a * kNeighbourSlots + static_cast<std::size_t>(nonMetal[a]++)] = c.second;
+            neighbours[b * kNeighbourSlots + static_cast<std::size_t>(nonMetal[b]++)] = c.first;
         }
         bonds.push_back({c.first, c.second, 1});
     }

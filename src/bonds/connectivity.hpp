@@ -6,7 +6,7 @@
 // pair with a metal instead stays below 1.1 times the sum, since metal radii already describe
 // metal-ligand bonds and a looser rule would bond a metal to its second shell. The candidates
 // are then kept in order of their excess over the radii sum (the closest contacts first):
-//   - a hydrogen keeps only its nearest candidate (an H-H bond needs each to be the other's);
+//   - a hydrogen keeps one bond, to its nearest atom whose valence is not yet full;
 //   - an atom keeps at most its element's number of non-metal neighbours, so two atoms whose
 //     valence is already full by shorter contacts are never bonded;
 //   - bonds of a metal to its donor atoms are dative: they do not count against the donor's
