@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 namespace qx {
@@ -123,41 +122,88 @@ std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std
         keyed[k] = {cellKey(index[k][0], index[k][1], index[k][2]), static_cast<int>(k)};
     }
     std::sort(keyed.begin(), keyed.end());
-    // Each cell's run in keyed.
-    std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> runs;
-    runs.reserve(keyed.size());
+    // Each cell's run in keyed, found by an open-addressing table of the cells' keys.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<std::uint64_t> runKeys;
     for (std::size_t s = 0; s < keyed.size();) {
         std::size_t e = s;
         while (e < keyed.size() && keyed[e].first == keyed[s].first) ++e;
-        runs.emplace(keyed[s].first, std::make_pair(s, e));
+        runs.emplace_back(s, e);
+        runKeys.push_back(keyed[s].first);
         s = e;
     }
-    for (const auto& [key, run] : runs) {
+    std::size_t slots = 16;
+    int slotBits = 4;
+    while (slots < 2 * runs.size()) {
+        slots *= 2;
+        ++slotBits;
+    }
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> table(slots, kEmpty);
+    const auto slotOf = [&](std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - slotBits));  // the well-mixed high bits
+    };
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        std::size_t slot = slotOf(runKeys[k]);
+        while (table[slot] != kEmpty) slot = (slot + 1) & (slots - 1);
+        table[slot] = static_cast<std::uint32_t>(k);
+    }
+    const auto findRun = [&](std::uint64_t key) -> const std::pair<std::size_t, std::size_t>* {
+        for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (slots - 1)) {
+            const std::uint32_t k = table[slot];
+            if (k == kEmpty) return nullptr;
+            if (runKeys[k] == key) return &runs[k];
+        }
+    };
+    // The atoms in cell order, with their coordinates beside them; and per element pair the
+    // squared reach, the cutoff and the radii sum.
+    struct Point {
+        double x, y, z;
+        int atom, z0;
+    };
+    std::vector<Point> points(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        const int a = atoms[static_cast<std::size_t>(keyed[k].second)];
+        const Vec3& p = xyz[static_cast<std::size_t>(a)];
+        points[k] = {p[0], p[1], p[2], a, numbers[static_cast<std::size_t>(a)]};
+    }
+    struct PairRule {
+        double reach2 = 0, cutoff = 0, radii = 0;
+    };
+    std::vector<PairRule> rules(97 * 97);
+    for (int a = 1; a < 97; ++a) {
+        if (!seen[static_cast<std::size_t>(a)]) continue;
+        for (int b = 1; b < 97; ++b) {
+            if (!seen[static_cast<std::size_t>(b)]) continue;
+            const double r = reach(a, b);
+            rules[static_cast<std::size_t>(a * 97 + b)] = {r * r, cutoff(a, b), covalentRadius(a) + covalentRadius(b)};
+        }
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::uint64_t key = runKeys[r];
+        const std::pair<std::size_t, std::size_t>& run = runs[r];
         const auto& c = index[static_cast<std::size_t>(keyed[run.first].second)];
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
                 for (std::int64_t dz = -1; dz <= 1; ++dz) {
                     const std::uint64_t other = cellKey(c[0] + dx, c[1] + dy, c[2] + dz);
                     if (other < key) continue;  // each pair of cells once
-                    const auto found = runs.find(other);
-                    if (found == runs.end()) continue;
+                    const std::pair<std::size_t, std::size_t>* found = findRun(other);
+                    if (found == nullptr) continue;
                     const bool same = other == key;
                     for (std::size_t u = run.first; u < run.second; ++u) {
-                        const int a = atoms[static_cast<std::size_t>(keyed[u].second)];
-                        const Vec3& pa = xyz[static_cast<std::size_t>(a)];
-                        const int za = numbers[static_cast<std::size_t>(a)];
-                        for (std::size_t v = same ? u + 1 : found->second.first; v < found->second.second; ++v) {
-                            const int b = atoms[static_cast<std::size_t>(keyed[v].second)];
-                            const Vec3& pb = xyz[static_cast<std::size_t>(b)];
-                            const int zb = numbers[static_cast<std::size_t>(b)];
-                            const double ex = pa[0] - pb[0], ey = pa[1] - pb[1], ez = pa[2] - pb[2];
+                        const Point& pa = points[u];
+                        const PairRule* row = &rules[static_cast<std::size_t>(pa.z0 * 97)];
+                        for (std::size_t v = same ? u + 1 : found->first; v < found->second; ++v) {
+                            const Point& pb = points[v];
+                            const double ex = pa.x - pb.x, ey = pa.y - pb.y, ez = pa.z - pb.z;
                             const double d2 = ex * ex + ey * ey + ez * ez;
-                            const double limit = reach(za, zb);
+                            const PairRule& rule = row[pb.z0];
                             // Closer than 0.1 A is one atom given twice, not a bond.
-                            if (d2 >= limit * limit || d2 < 0.01) continue;
+                            if (d2 >= rule.reach2 || d2 < 0.01) continue;
                             const double d = std::sqrt(d2);
-                            const double excess = d - covalentRadius(za) - covalentRadius(zb);
-                            out.push_back({std::min(a, b), std::max(a, b), excess, d >= cutoff(za, zb)});
+                            const int a = pa.atom, b = pb.atom;
+                            out.push_back({std::min(a, b), std::max(a, b), d - rule.radii, d >= rule.cutoff});
                         }
                     }
                 }
@@ -205,7 +251,7 @@ int neighbourLimit(int z) noexcept {
 std::vector<Bond> bondsFromGeometry(const std::vector<int>& numbers, const std::vector<Vec3>& xyz) {
     std::vector<Candidate> pairs = candidatePairs(numbers, xyz);
     const std::size_t n = numbers.size();
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Candidate& a, const Candidate& b) {
+    std::sort(pairs.begin(), pairs.end(), [](const Candidate& a, const Candidate& b) {
         if (a.excess != b.excess) return a.excess < b.excess;
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
@@ -249,9 +295,20 @@ std::vector<Bond> bondsFromGeometry(const std::vector<int>& numbers, const std::
         }
         bonds.push_back({c.first, c.second, 1});
     }
-    std::sort(bonds.begin(), bonds.end(), [](const Bond& x, const Bond& y) {
-        return x.first != y.first ? x.first < y.first : x.second < y.second;
-    });
+    // By first atom (a counting sort), then by second within each first atom's few bonds.
+    std::vector<std::size_t> from(n + 1, 0);
+    for (const Bond& b : bonds) ++from[static_cast<std::size_t>(b.first) + 1];
+    for (std::size_t i = 0; i < n; ++i) from[i + 1] += from[i];
+    std::vector<Bond> sorted(bonds.size());
+    {
+        std::vector<std::size_t> fill(from.begin(), from.end() - 1);
+        for (const Bond& b : bonds) sorted[fill[static_cast<std::size_t>(b.first)]++] = b;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(from[i]), sorted.begin() + static_cast<std::ptrdiff_t>(from[i + 1]),
+                  [](const Bond& x, const Bond& y) { return x.second < y.second; });
+    }
+    bonds = std::move(sorted);
     return bonds;
 }
 

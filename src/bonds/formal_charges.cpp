@@ -1,5 +1,11 @@
 #include "bonds/formal_charges.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstddef>
 #include <vector>
 
@@ -125,6 +131,115 @@ void assignFormalCharges(StructureRecord& r, std::optional<int> totalCharge) {
     if (!totalCharge) takeTotalsFromAtoms(r);
 }
 
+namespace {
+
+// QxMin's orders for each connected part (molecule) on its own: the module's search budget is
+// spent per molecule, and a structure of many molecules may have more atoms than one module
+// molecule holds.
+constexpr std::size_t kBatchAtoms = 2000;
+// Structures of this many atoms have their batches shared among up to kMaxThreads threads.
+constexpr std::size_t kThreadedAtoms = 20000;
+constexpr std::size_t kMaxThreads = 16;
+
+void perceiveOrdersPerMolecule(StructureRecord& r) {
+    const std::size_t n = static_cast<std::size_t>(r.atomCount());
+    std::vector<int> parent(n);
+    for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<int>(i);
+    auto root = [&](int x) {
+        while (parent[static_cast<std::size_t>(x)] != x) {
+            parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+            x = parent[static_cast<std::size_t>(x)];
+        }
+        return x;
+    };
+    for (const Bond& b : r.bonds) {
+        const int x = root(b.first), y = root(b.second);
+        if (x != y) parent[static_cast<std::size_t>(std::max(x, y))] = std::min(x, y);
+    }
+    // Atoms and bonds grouped by their part, in file order within each part.
+    std::vector<int> part(n), start(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) part[i] = root(static_cast<int>(i));
+    std::vector<int> bondStart(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++start[static_cast<std::size_t>(part[i]) + 1];
+    for (const Bond& b : r.bonds) ++bondStart[static_cast<std::size_t>(part[static_cast<std::size_t>(b.first)]) + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        start[i + 1] += start[i];
+        bondStart[i + 1] += bondStart[i];
+    }
+    std::vector<int> atoms(n), bonds(r.bonds.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1), bondFill(bondStart.begin(), bondStart.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) atoms[static_cast<std::size_t>(fill[static_cast<std::size_t>(part[i])]++)] = static_cast<int>(i);
+        for (std::size_t k = 0; k < r.bonds.size(); ++k) {
+            const std::size_t p = static_cast<std::size_t>(part[static_cast<std::size_t>(r.bonds[k].first)]);
+            bonds[static_cast<std::size_t>(bondFill[p]++)] = static_cast<int>(k);
+        }
+    }
+    // Batches of whole parts, cut after kBatchAtoms atoms: QxMin answers each batch as it
+    // answers each of its parts alone, with one call instead of one per small molecule. The
+    // batches do not depend on the threads, so neither does the answer.
+    std::vector<std::size_t> cuts{0};  // batch b covers parts [cuts[b], cuts[b + 1])
+    for (std::size_t p = 0, atomsInBatch = 0; p < n; ++p) {
+        atomsInBatch += static_cast<std::size_t>(start[p + 1] - start[p]);
+        if (atomsInBatch >= kBatchAtoms || p + 1 == n) {
+            cuts.push_back(p + 1);
+            atomsInBatch = 0;
+        }
+    }
+    std::vector<int> local(n, 0);  // an atom's index within its batch (each atom has one batch)
+    const auto runBatch = [&](std::size_t b) {
+        StructureRecord batch;
+        std::vector<int> batchBonds;  // the record's bond of each of the batch's bonds
+        for (std::size_t p = cuts[b]; p < cuts[b + 1]; ++p) {
+            const int b0 = bondStart[p], b1 = bondStart[p + 1];
+            if (b0 == b1) continue;
+            for (int k = start[p]; k < start[p + 1]; ++k) {
+                const std::size_t atom = static_cast<std::size_t>(atoms[static_cast<std::size_t>(k)]);
+                local[atom] = batch.atomCount();
+                batch.atomicNumbers.push_back(r.atomicNumbers[atom]);
+                batch.coordinates.push_back(r.coordinates[atom]);
+            }
+            for (int k = b0; k < b1; ++k) {
+                const int index = bonds[static_cast<std::size_t>(k)];
+                const Bond& bond = r.bonds[static_cast<std::size_t>(index)];
+                batch.bonds.push_back({local[static_cast<std::size_t>(bond.first)], local[static_cast<std::size_t>(bond.second)], 1});
+                batchBonds.push_back(index);
+            }
+        }
+        if (batch.bonds.empty()) return;
+        perceiveBondOrders(batch);
+        // Each bond belongs to one batch: the threads write different bonds.
+        for (std::size_t k = 0; k < batchBonds.size(); ++k) r.bonds[static_cast<std::size_t>(batchBonds[k])].order = batch.bonds[k].order;
+    };
+    const std::size_t batches = cuts.size() - 1;
+    std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads);
+    if (n < kThreadedAtoms || batches < 2 || threads < 2) threads = 1;
+    threads = std::min(threads, batches);
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        try {
+            for (std::size_t b = next++; b < batches; b = next++) runBatch(b);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            next = batches;
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: the ones started and this one do the rest.
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 void perceiveBondsFromGeometry(StructureRecord& r, bool totalChargeGiven) {
     if (!r.bonds.empty() || r.atomCount() == 0) return;
     r.bonds = bondsFromGeometry(r.atomicNumbers, r.coordinates);
@@ -133,7 +248,7 @@ void perceiveBondsFromGeometry(StructureRecord& r, bool totalChargeGiven) {
             perceiveBondOrders(r);  // logs that the orders cannot be calculated
             return;
         }
-        perceiveBondOrders(r);
+        perceiveOrdersPerMolecule(r);
     }
     assignFormalCharges(r, totalChargeGiven ? std::optional<int>(r.charge) : std::nullopt);
 }
