@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +39,39 @@ constexpr double kTolerance = 0.45;    // angstrom over the radii sum, pairs wit
 constexpr double kMetalFactor = 1.10;  // times the radii sum, pairs with a metal
 constexpr double kHydrogenReach = 0.75;  // angstrom over the radii sum, see reach
 constexpr int kMetalCoordinationLimit = 12;
+// Structures of this many atoms have their cells scanned in kSlices slices by up to
+// kMaxThreads threads.
+constexpr std::size_t kThreadedAtoms = 20000;
+constexpr std::size_t kSlices = 64;
+constexpr std::size_t kMaxThreads = 16;
+
+// Calls work(k) for k in [0, count), on up to kMaxThreads threads; the first exception a
+// call throws is thrown again here, after all threads have ended.
+template <class Work>
+void runSlices(std::size_t count, Work&& work) {
+    std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, count});
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto loop = [&] {
+        try {
+            for (std::size_t k = next++; k < count; k = next++) work(k);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+    } catch (const std::system_error&) {
+        // No more threads: those started and this one do the rest.
+    }
+    loop();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
 constexpr std::size_t kNeighbourSlots = 8;  // the largest non-metal neighbour limit (Xe)
 // A bond that would close a triangle with two kept bonds is a 1,3 contact, not a bond, when
 // the triangle's angle at the shared atom is wider than 80 degrees, or wider than 70 with the
@@ -179,7 +217,11 @@ std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std
             rules[static_cast<std::size_t>(a * 97 + b)] = {r * r, cutoff(a, b), covalentRadius(a) + covalentRadius(b)};
         }
     }
-    for (std::size_t r = 0; r < runs.size(); ++r) {
+    // The cells' pairs, in slices of cells shared among threads for large structures; each
+    // slice's candidates are kept apart and joined in slice order, so the result is the same
+    // for any number of threads.
+    const auto scan = [&](std::size_t firstRun, std::size_t lastRun, std::vector<Candidate>& found_) {
+    for (std::size_t r = firstRun; r < lastRun; ++r) {
         const std::uint64_t key = runKeys[r];
         const std::pair<std::size_t, std::size_t>& run = runs[r];
         const auto& c = index[static_cast<std::size_t>(keyed[run.first].second)];
@@ -203,12 +245,24 @@ std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std
                             if (d2 >= rule.reach2 || d2 < 0.01) continue;
                             const double d = std::sqrt(d2);
                             const int a = pa.atom, b = pb.atom;
-                            out.push_back({std::min(a, b), std::max(a, b), d - rule.radii, d >= rule.cutoff});
+                            found_.push_back({std::min(a, b), std::max(a, b), d - rule.radii, d >= rule.cutoff});
                         }
                     }
                 }
             }
         }
+    }
+    };
+    const std::size_t slices = atoms.size() >= kThreadedAtoms ? kSlices : 1;
+    std::vector<std::vector<Candidate>> parts(slices);
+    const auto bound = [&](std::size_t k) { return runs.size() * k / slices; };
+    runSlices(slices, [&](std::size_t k) { scan(bound(k), bound(k + 1), parts[k]); });
+    std::size_t total = 0;
+    for (const auto& part : parts) total += part.size();
+    out.reserve(total);
+    for (auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+        std::vector<Candidate>().swap(part);
     }
     return out;
 }
