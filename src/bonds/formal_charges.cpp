@@ -96,33 +96,59 @@ void assignFormalCharges(StructureRecord& r, std::optional<int> totalCharge) {
         charge[a] = 0;
         charge[c] = 0;
     }
-    int sum = 0;
+    // The groups whose charge is balanced: the whole structure towards the file's total, else
+    // each molecule (connected part) towards 0, so one molecule's ion does not charge another.
+    std::vector<int> group(n, 0);
+    if (!totalCharge) {
+        for (std::size_t i = 0; i < n; ++i) group[i] = static_cast<int>(i);
+        const auto root = [&](int x) {
+            while (group[static_cast<std::size_t>(x)] != x) {
+                group[static_cast<std::size_t>(x)] = group[static_cast<std::size_t>(group[static_cast<std::size_t>(x)])];
+                x = group[static_cast<std::size_t>(x)];
+            }
+            return x;
+        };
+        for (const Bond& b : r.bonds) {
+            const int x = root(b.first), y = root(b.second);
+            if (x != y) group[static_cast<std::size_t>(std::max(x, y))] = std::min(x, y);
+        }
+        for (std::size_t i = 0; i < n; ++i) group[i] = root(static_cast<int>(i));
+    }
+    std::vector<int> sum(n, 0);  // by group (its first atom)
     for (std::size_t i = 0; i < n; ++i) {
-        if (fixedCharge(i)) sum += charge[i];
+        if (fixedCharge(i)) sum[static_cast<std::size_t>(group[i])] += charge[i];
     }
     const int target = totalCharge.value_or(0);
-    std::vector<std::size_t> metals;
+    std::vector<std::vector<std::size_t>> metals;  // the metals of each group that has some
+    std::vector<int> metalList(n, -1);  // a group's index in metals
     for (std::size_t i = 0; i < n; ++i) {
         const int z = r.atomicNumbers[i];
         if (fixedCharge(i)) continue;
+        int& groupSum = sum[static_cast<std::size_t>(group[i])];
         if (takesBalance(z, valence[i])) {
-            if (sum < target) charge[i] = 1;
-            else if (sum > target) charge[i] = -1;
+            if (groupSum < target) charge[i] = 1;
+            else if (groupSum > target) charge[i] = -1;
             else r.setRadical(static_cast<int>(i), StructureRecord::kRadicalDoublet);
-            sum += charge[i];
+            groupSum += charge[i];
         } else if (isMetal(z)) {
-            metals.push_back(i);
+            int& list = metalList[static_cast<std::size_t>(group[i])];
+            if (list < 0) {
+                list = static_cast<int>(metals.size());
+                metals.emplace_back();
+            }
+            metals[static_cast<std::size_t>(list)].push_back(i);
         }
     }
-    // The metals share what is left, the first ones one more.
-    if (!metals.empty() && sum != target) {
-        const int left = target - sum;
-        const int count = static_cast<int>(metals.size());
+    // A group's metals share what is left, the first ones one more.
+    for (const std::vector<std::size_t>& members : metals) {
+        if (members.empty()) continue;
+        const int left = target - sum[static_cast<std::size_t>(group[members.front()])];
+        const int count = static_cast<int>(members.size());
         const int base = left / count;
         const int rest = left - base * count;  // the sign of left, fewer than count
         for (int k = 0; k < count; ++k) {
             const int extra = k < (rest < 0 ? -rest : rest) ? (rest < 0 ? -1 : 1) : 0;
-            charge[metals[static_cast<std::size_t>(k)]] = base + extra;
+            charge[members[static_cast<std::size_t>(k)]] = base + extra;
         }
     }
     for (std::size_t i = 0; i < n; ++i) {

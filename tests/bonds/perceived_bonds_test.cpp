@@ -202,6 +202,27 @@ TEST_F(PerceivedBondsTest, TotalChargeOfTheFileDecides) {
     }
 }
 
+// Without a total from the file each molecule of a frame is balanced on its own: methyl
+// isocyanide's terminal carbon is the anion beside its N+ even with an acetate (O-) 8 A away.
+TEST_F(PerceivedBondsTest, EachMoleculeOfAFrameBalancesItsOwnCharge) {
+    const KnownMolecule* acetate = nullptr;
+    for (const KnownMolecule& m : kKnown) {
+        if (std::string_view(m.name) == "acetate") acetate = &m;
+    }
+    ASSERT_NE(acetate, nullptr);
+    const std::string isocyanide =
+        "C 2.0820 0.0099 8.0152\nN 0.9447 0.0089 8.0012\nC -0.4583 0.0055 7.9912\nH -0.8265 -0.7627 7.2785\n"
+        "H -0.8670 -0.2599 8.9865\nH -0.8751 0.9983 7.7273\n";
+    const std::string path = qxtest::writeTempFile("two.xyz", xyzFile(std::string(acetate->atoms) + isocyanide, "two"));
+    const qxtest::ReadResult r = qxtest::readAll(path, kSdfStyle + kBondsOption + 6);
+    ASSERT_EQ(r.texts.size(), 1u);
+    SdfSummary s = summarise(r.texts[0]);
+    EXPECT_EQ(s.bonds, 6 + 5);
+    EXPECT_EQ(s.orders[3], 1);
+    EXPECT_EQ(s.charges, "O-1 C-1 N+1");
+    EXPECT_EQ(s.radicals, 0);
+}
+
 bool typeWithoutBonds(int type) { return type == 5 || type == 6 || type == 7 || type == 11 || type == 12 || type == 13; }
 
 // Every fixture in every output style: the bit changes nothing for a format that has bonds of
