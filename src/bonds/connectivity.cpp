@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+
+#include "bonds/parallel.hpp"
 
 namespace qx {
 
@@ -39,39 +36,11 @@ constexpr double kTolerance = 0.45;    // angstrom over the radii sum, pairs wit
 constexpr double kMetalFactor = 1.10;  // times the radii sum, pairs with a metal
 constexpr double kHydrogenReach = 0.75;  // angstrom over the radii sum, see reach
 constexpr int kMetalCoordinationLimit = 12;
-// Structures of this many atoms have their cells scanned in kSlices slices by up to
-// kMaxThreads threads.
+// Structures of this many atoms have their cells scanned in kSlices slices shared among
+// threads (bonds/parallel.hpp).
 constexpr std::size_t kThreadedAtoms = 20000;
 constexpr std::size_t kSlices = 64;
-constexpr std::size_t kMaxThreads = 16;
 
-// Calls work(k) for k in [0, count), on up to kMaxThreads threads; the first exception a
-// call throws is thrown again here, after all threads have ended.
-template <class Work>
-void runSlices(std::size_t count, Work&& work) {
-    std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, count});
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto loop = [&] {
-        try {
-            for (std::size_t k = next++; k < count; k = next++) work(k);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure) failure = std::current_exception();
-            next = count;
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
-    } catch (const std::system_error&) {
-        // No more threads: those started and this one do the rest.
-    }
-    loop();
-    for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
-}
 constexpr std::size_t kNeighbourSlots = 8;  // the largest non-metal neighbour limit (Xe)
 // A bond that would close a triangle with two kept bonds is a 1,3 contact, not a bond, when
 // the triangle's angle at the shared atom is wider than 80 degrees, or wider than 70 with the
@@ -254,15 +223,15 @@ std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std
     }
     };
     const std::size_t slices = atoms.size() >= kThreadedAtoms ? kSlices : 1;
-    std::vector<std::vector<Candidate>> parts(slices);
+    std::vector<std::vector<Candidate>> slicesFound(slices);
     const auto bound = [&](std::size_t k) { return runs.size() * k / slices; };
-    runSlices(slices, [&](std::size_t k) { scan(bound(k), bound(k + 1), parts[k]); });
+    forEachShared(slices, slices > 1, [&](std::size_t k) { scan(bound(k), bound(k + 1), slicesFound[k]); });
     std::size_t total = 0;
-    for (const auto& part : parts) total += part.size();
+    for (const auto& slice : slicesFound) total += slice.size();
     out.reserve(total);
-    for (auto& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-        std::vector<Candidate>().swap(part);
+    for (auto& slice : slicesFound) {
+        out.insert(out.end(), slice.begin(), slice.end());
+        std::vector<Candidate>().swap(slice);
     }
     return out;
 }

@@ -1,16 +1,12 @@
 #include "bonds/formal_charges.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <cstddef>
 #include <vector>
 
 #include "bonds/bond_orders.hpp"
 #include "bonds/connectivity.hpp"
+#include "bonds/parallel.hpp"
 
 namespace qx {
 
@@ -97,7 +93,7 @@ void assignFormalCharges(StructureRecord& r, std::optional<int> totalCharge) {
         charge[c] = 0;
     }
     // The groups whose charge is balanced: the whole structure towards the file's total, else
-    // each molecule (connected part) towards 0, so one molecule's ion does not charge another.
+    // each molecule (bonded component) towards 0, so one molecule's ion does not charge another.
     std::vector<int> group(n, 0);
     if (!totalCharge) {
         for (std::size_t i = 0; i < n; ++i) group[i] = static_cast<int>(i);
@@ -159,13 +155,12 @@ void assignFormalCharges(StructureRecord& r, std::optional<int> totalCharge) {
 
 namespace {
 
-// QxMin's orders for each connected part (molecule) on its own: the module's search budget is
+// QxMin's orders for each molecule (bonded component) on its own: the module's search budget is
 // spent per molecule, and a structure of many molecules may have more atoms than one module
 // molecule holds.
 constexpr std::size_t kBatchAtoms = 2000;
-// Structures of this many atoms have their batches shared among up to kMaxThreads threads.
+// Structures of this many atoms have their batches shared among threads (bonds/parallel.hpp).
 constexpr std::size_t kThreadedAtoms = 20000;
-constexpr std::size_t kMaxThreads = 16;
 
 void perceiveOrdersPerMolecule(StructureRecord& r) {
     const std::size_t n = static_cast<std::size_t>(r.atomCount());
@@ -182,12 +177,12 @@ void perceiveOrdersPerMolecule(StructureRecord& r) {
         const int x = root(b.first), y = root(b.second);
         if (x != y) parent[static_cast<std::size_t>(std::max(x, y))] = std::min(x, y);
     }
-    // Atoms and bonds grouped by their part, in file order within each part.
-    std::vector<int> part(n), start(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) part[i] = root(static_cast<int>(i));
+    // Atoms and bonds grouped by their molecule, in file order within each molecule.
+    std::vector<int> molecule(n), start(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) molecule[i] = root(static_cast<int>(i));
     std::vector<int> bondStart(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) ++start[static_cast<std::size_t>(part[i]) + 1];
-    for (const Bond& b : r.bonds) ++bondStart[static_cast<std::size_t>(part[static_cast<std::size_t>(b.first)]) + 1];
+    for (std::size_t i = 0; i < n; ++i) ++start[static_cast<std::size_t>(molecule[i]) + 1];
+    for (const Bond& b : r.bonds) ++bondStart[static_cast<std::size_t>(molecule[static_cast<std::size_t>(b.first)]) + 1];
     for (std::size_t i = 0; i < n; ++i) {
         start[i + 1] += start[i];
         bondStart[i + 1] += bondStart[i];
@@ -195,16 +190,16 @@ void perceiveOrdersPerMolecule(StructureRecord& r) {
     std::vector<int> atoms(n), bonds(r.bonds.size());
     {
         std::vector<int> fill(start.begin(), start.end() - 1), bondFill(bondStart.begin(), bondStart.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) atoms[static_cast<std::size_t>(fill[static_cast<std::size_t>(part[i])]++)] = static_cast<int>(i);
+        for (std::size_t i = 0; i < n; ++i) atoms[static_cast<std::size_t>(fill[static_cast<std::size_t>(molecule[i])]++)] = static_cast<int>(i);
         for (std::size_t k = 0; k < r.bonds.size(); ++k) {
-            const std::size_t p = static_cast<std::size_t>(part[static_cast<std::size_t>(r.bonds[k].first)]);
+            const std::size_t p = static_cast<std::size_t>(molecule[static_cast<std::size_t>(r.bonds[k].first)]);
             bonds[static_cast<std::size_t>(bondFill[p]++)] = static_cast<int>(k);
         }
     }
-    // Batches of whole parts, cut after kBatchAtoms atoms: QxMin answers each batch as it
-    // answers each of its parts alone, with one call instead of one per small molecule. The
+    // Batches of whole molecules, cut after kBatchAtoms atoms: QxMin answers each batch as it
+    // answers each of its molecules alone, with one call instead of one per small molecule. The
     // batches do not depend on the threads, so neither does the answer.
-    std::vector<std::size_t> cuts{0};  // batch b covers parts [cuts[b], cuts[b + 1])
+    std::vector<std::size_t> cuts{0};  // batch b covers molecules [cuts[b], cuts[b + 1])
     for (std::size_t p = 0, atomsInBatch = 0; p < n; ++p) {
         atomsInBatch += static_cast<std::size_t>(start[p + 1] - start[p]);
         if (atomsInBatch >= kBatchAtoms || p + 1 == n) {
@@ -237,31 +232,7 @@ void perceiveOrdersPerMolecule(StructureRecord& r) {
         // Each bond belongs to one batch: the threads write different bonds.
         for (std::size_t k = 0; k < batchBonds.size(); ++k) r.bonds[static_cast<std::size_t>(batchBonds[k])].order = batch.bonds[k].order;
     };
-    const std::size_t batches = cuts.size() - 1;
-    std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads);
-    if (n < kThreadedAtoms || batches < 2 || threads < 2) threads = 1;
-    threads = std::min(threads, batches);
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto work = [&] {
-        try {
-            for (std::size_t b = next++; b < batches; b = next++) runBatch(b);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure) failure = std::current_exception();
-            next = batches;
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads: the ones started and this one do the rest.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
+    forEachShared(cuts.size() - 1, n >= kThreadedAtoms, runBatch);
 }
 
 }  // namespace
