@@ -126,6 +126,10 @@ void assignFormalCharges(StructureRecord& r, std::optional<int> totalCharge) {
             else if (groupSum > target) charge[i] = -1;
             else r.setRadical(static_cast<int>(i), StructureRecord::kRadicalDoublet);
             groupSum += charge[i];
+        } else if (z == 6 && valence[i] == 2) {
+            // A carbene: two radical electrons, paired unless the structure is a triplet.
+            r.setRadical(static_cast<int>(i), r.multiplicity >= 3 ? StructureRecord::kRadicalTriplet
+                                                                   : StructureRecord::kRadicalSinglet);
         } else if (isMetal(z)) {
             int& list = metalList[static_cast<std::size_t>(group[i])];
             if (list < 0) {

@@ -17,7 +17,8 @@ std::optional<int> impliedCharge(int atomicNumber, int valence) noexcept;
 // few charges as the orders allow: a bond between a +1 and a -1 atom that both are neutral
 // with one more bond (S+-O- to S=O, P+-O- to P=O) is raised instead; a nitro group or an
 // N-oxide stays charge-separated. Atoms without a fixed answer (three-bonded carbon, a bare
-// hydrogen) take +1 or -1 towards the total charge, or are radicals when the total is met;
+// hydrogen) take +1 or -1 towards the total charge, or are radicals when the total is met; a
+// two-bonded carbon is a carbene (a triplet when the structure's multiplicity is 3 or more);
 // metals take what is left. The total is totalCharge when the file gives one, else 0; a record
 // whose total is not given gets the sum of the charges as its total.
 void assignFormalCharges(StructureRecord& record, std::optional<int> totalCharge);

@@ -202,6 +202,18 @@ TEST_F(PerceivedBondsTest, TotalChargeOfTheFileDecides) {
     }
 }
 
+// A two-bonded carbon is a carbene, a triplet in a checkpoint of multiplicity 3 (the record's
+// radical code 3 on the carbon, no charge), so that no reader fills it up with hydrogens.
+TEST_F(PerceivedBondsTest, CarbeneOfATripletCheckpoint) {
+    const qxtest::ReadResult r = qxtest::readAll(qxtest::dataPath("fchk/ch2_uhf_631gs_cart.fchk"), kSdfStyle + kBondsOption);
+    ASSERT_EQ(r.texts.size(), 1u);
+    SdfSummary s = summarise(r.texts[0]);
+    EXPECT_EQ(s.bonds, 2);
+    EXPECT_EQ(s.charges, "");
+    EXPECT_EQ(s.radicals, 1);
+    EXPECT_NE(r.texts[0].find("M  RAD  1   1   3\n"), std::string::npos);
+}
+
 // Without a total from the file each molecule of a frame is balanced on its own: methyl
 // isocyanide's terminal carbon is the anion beside its N+ even with an acetate (O-) 8 A away.
 TEST_F(PerceivedBondsTest, EachMoleculeOfAFrameBalancesItsOwnCharge) {
