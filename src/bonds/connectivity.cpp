@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
 #include "bonds/parallel.hpp"
+#include "structure/log.hpp"
 
 namespace qx {
 
@@ -40,6 +42,15 @@ constexpr int kMetalCoordinationLimit = 12;
 // threads (bonds/parallel.hpp).
 constexpr std::size_t kThreadedAtoms = 20000;
 constexpr std::size_t kSlices = 64;
+// Matter holds at most about 0.2 atoms per cubic angstrom; a cell of more than kCrowdedCell
+// atoms, or of more than kCrowdedDensity per cubic angstrom when its cells are wide (a heavy
+// element present), is no molecule, and its atoms get no bonds (which also keeps their pairs
+// from growing as the square). A
+// structure with more than kCandidatesPerAtom candidates per atom (molecules have about two)
+// gets none at all, so that the candidates' memory stays linear in the atoms.
+constexpr std::size_t kCrowdedCell = 24;
+constexpr double kCrowdedDensity = 0.5;
+constexpr std::size_t kCandidatesPerAtom = 16;
 
 constexpr std::size_t kNeighbourSlots = 8;  // the largest non-metal neighbour limit (Xe)
 // A bond that would close a triangle with two kept bonds is a 1,3 contact, not a bond, when
@@ -189,43 +200,56 @@ std::vector<Candidate> candidatePairs(const std::vector<int>& numbers, const std
     // The cells' pairs, in slices of cells shared among threads for large structures; each
     // slice's candidates are kept apart and joined in slice order, so the result is the same
     // for any number of threads.
+    std::atomic<bool> crowded{false};
+    const std::size_t crowdedCell =
+        std::max(kCrowdedCell, static_cast<std::size_t>(kCrowdedDensity * cell * cell * cell));
     const auto scan = [&](std::size_t firstRun, std::size_t lastRun, std::vector<Candidate>& found_) {
-    for (std::size_t r = firstRun; r < lastRun; ++r) {
-        const std::uint64_t key = runKeys[r];
-        const std::pair<std::size_t, std::size_t>& run = runs[r];
-        const auto& c = index[static_cast<std::size_t>(keyed[run.first].second)];
-        for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                    const std::uint64_t other = cellKey(c[0] + dx, c[1] + dy, c[2] + dz);
-                    if (other < key) continue;  // each pair of cells once
-                    const std::pair<std::size_t, std::size_t>* found = findRun(other);
-                    if (found == nullptr) continue;
-                    const bool same = other == key;
-                    for (std::size_t u = run.first; u < run.second; ++u) {
-                        const Point& pa = points[u];
-                        const PairRule* row = &rules[static_cast<std::size_t>(pa.z0 * 97)];
-                        for (std::size_t v = same ? u + 1 : found->first; v < found->second; ++v) {
-                            const Point& pb = points[v];
-                            const double ex = pa.x - pb.x, ey = pa.y - pb.y, ez = pa.z - pb.z;
-                            const double d2 = ex * ex + ey * ey + ez * ez;
-                            const PairRule& rule = row[pb.z0];
-                            // Closer than 0.1 A is one atom given twice, not a bond.
-                            if (d2 >= rule.reach2 || d2 < 0.01) continue;
-                            const double d = std::sqrt(d2);
-                            const int a = pa.atom, b = pb.atom;
-                            found_.push_back({std::min(a, b), std::max(a, b), d - rule.radii, d >= rule.cutoff});
+        const std::size_t sliceAtoms = firstRun < lastRun ? runs[lastRun - 1].second - runs[firstRun].first : 0;
+        for (std::size_t r = firstRun; r < lastRun; ++r) {
+            const std::uint64_t key = runKeys[r];
+            const std::pair<std::size_t, std::size_t>& run = runs[r];
+            if (run.second - run.first > crowdedCell) continue;
+            if (found_.size() > kCandidatesPerAtom * sliceAtoms + 64) {
+                crowded = true;
+                return;
+            }
+            const auto& c = index[static_cast<std::size_t>(keyed[run.first].second)];
+            for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                        const std::uint64_t other = cellKey(c[0] + dx, c[1] + dy, c[2] + dz);
+                        if (other < key) continue;  // each pair of cells once
+                        const std::pair<std::size_t, std::size_t>* found = findRun(other);
+                        if (found == nullptr || found->second - found->first > crowdedCell) continue;
+                        const bool same = other == key;
+                        for (std::size_t u = run.first; u < run.second; ++u) {
+                            const Point& pa = points[u];
+                            const PairRule* row = &rules[static_cast<std::size_t>(pa.z0 * 97)];
+                            for (std::size_t v = same ? u + 1 : found->first; v < found->second; ++v) {
+                                const Point& pb = points[v];
+                                const double ex = pa.x - pb.x, ey = pa.y - pb.y, ez = pa.z - pb.z;
+                                const double d2 = ex * ex + ey * ey + ez * ez;
+                                const PairRule& rule = row[pb.z0];
+                                // Closer than 0.1 A is one atom given twice, not a bond.
+                                if (d2 >= rule.reach2 || d2 < 0.01) continue;
+                                const double d = std::sqrt(d2);
+                                const int a = pa.atom, b = pb.atom;
+                                found_.push_back({std::min(a, b), std::max(a, b), d - rule.radii, d >= rule.cutoff});
+                            }
                         }
                     }
                 }
             }
         }
-    }
     };
     const std::size_t slices = atoms.size() >= kThreadedAtoms ? kSlices : 1;
     std::vector<std::vector<Candidate>> slicesFound(slices);
     const auto bound = [&](std::size_t k) { return runs.size() * k / slices; };
     forEachShared(slices, slices > 1, [&](std::size_t k) { scan(bound(k), bound(k + 1), slicesFound[k]); });
+    if (crowded) {
+        logMessage("Warning, atoms too crowded to be a molecule: no bonds perceived\n");
+        return out;
+    }
     std::size_t total = 0;
     for (const auto& slice : slicesFound) total += slice.size();
     out.reserve(total);

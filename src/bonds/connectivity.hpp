@@ -13,7 +13,9 @@
 //     non-metal neighbours, and each donor-metal pair is one bond; a metal keeps at most 12.
 // Atoms are sorted into a grid of cubic cells as wide as the longest possible bond of the
 // elements present, so each atom is compared only with the atoms of its 27 cells: linear time
-// and memory in the atoms for any real structure.
+// and memory in the atoms for any real structure. Atoms crowded far beyond matter (more than 24
+// in one cell, or 0.5 per cubic angstrom in the wide cells of heavy elements) get no bonds, and a structure with more than 16 candidate pairs per atom none at
+// all (with a warning), so that no input makes the work grow as the square of its atoms.
 
 #include <vector>
 

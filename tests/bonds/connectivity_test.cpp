@@ -121,6 +121,13 @@ Atoms nonFinite() {
     return a;
 }
 
+// Thirty carbons within a cube of 1.2 A: no molecule, no bonds (and no pairs by the square).
+Atoms crowded() {
+    Atoms a;
+    for (int k = 0; k < 30; ++k) a.add(6, 0.4 * (k % 3), 0.4 * (k / 3 % 3), 0.4 * (k / 9));
+    return a;
+}
+
 TEST(Connectivity, ContactsThatAreNoBonds) {
     const std::vector<ContactCase> cases = {
         {"a full carbon takes no fifth hydrogen", methaneWithFifthHydrogen(), {{0, 1}, {0, 2}, {0, 3}, {0, 4}}},
@@ -129,6 +136,7 @@ TEST(Connectivity, ContactsThatAreNoBonds) {
         {"hydrogen bonds only to its nearest atom", hydrogenBetween(), {{0, 1}}},
         {"a metal bonds within its radii only", sodiumNearWater(), {{0, 1}}},
         {"no bonds for a non-finite coordinate or a dummy atom", nonFinite(), {{0, 2}}},
+        {"atoms crowded beyond matter get none", crowded(), {}},
     };
     for (const ContactCase& c : cases) {
         EXPECT_EQ(pairs(qx::bondsFromGeometry(c.atoms.numbers, c.atoms.xyz)), c.bonds) << c.what;
