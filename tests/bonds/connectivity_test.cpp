@@ -60,6 +60,10 @@ TEST(Connectivity, GridFindsTheSameBondsAnywhere) {
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(pairs(bonds), expected);
+    // A caesium atom far away widens the cells to its reach: the ring is still no crowd.
+    Atoms withCaesium = one;
+    withCaesium.add(55, 30, 30, 30);
+    EXPECT_EQ(pairs(qx::bondsFromGeometry(withCaesium.numbers, withCaesium.xyz)), pairs(alone));
 }
 
 struct ContactCase {
