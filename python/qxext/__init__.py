@@ -366,7 +366,7 @@ class _Reader:
             pass
 
 
-def read(path, to="native", format=None, option=0, buffer_size=65536, strict=False):
+def read(path, to="native", format=None, option=0, buffer_size=65536, strict=False, bonds=False):
     """The structures of a file, as an iterator of Structure(name, text, index, error).
 
     to: "native" (the host's input text), "mol2" or "sdf" (one record, without the "$$$$"
@@ -374,6 +374,8 @@ def read(path, to="native", format=None, option=0, buffer_size=65536, strict=Fal
     and SDF), a type number, an extension of the table, or "mol2", "sdf", "mol". option: the open
     option 0..9 (1: a concatenated file gives one structure per section). buffer_size: the
     output buffer handed to the plug-in, at least 768 bytes; the text does not depend on it.
+    bonds=True perceives bonds, bond orders and formal charges for files that give only
+    coordinates (xyz, Z-matrix, q-chem, AMSOL, archive, checkpoint): the open option's bit 2.
 
     A structure that fails yields a Structure whose error holds the plug-in's message, and
     reading goes on with the next one (after 20 failures in a row it stops with a ReadWarning);
@@ -388,6 +390,8 @@ def read(path, to="native", format=None, option=0, buffer_size=65536, strict=Fal
     if isinstance(buffer_size, bool) or not isinstance(buffer_size, int) or not (
             MINIMUM_BUFFER_SIZE <= buffer_size <= MAXIMUM_BUFFER_SIZE):
         raise ValueError(f"buffer_size must be a number of bytes from {MINIMUM_BUFFER_SIZE} to {MAXIMUM_BUFFER_SIZE}")
+    if bonds:
+        option |= 2
     return _Reader(path, OUTPUT_STYLES[to], option, _format_type(format, path), buffer_size, strict)
 
 

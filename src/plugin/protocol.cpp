@@ -11,6 +11,7 @@
 #include "emit/native_emitter.hpp"
 #include "emit/sdf_emitter.hpp"
 #include "formats/format_table.hpp"
+#include "bonds/formal_charges.hpp"
 #include "formats/registry.hpp"
 #include "plugin/result_codes.hpp"
 #include "text/file_signature.hpp"
@@ -51,7 +52,10 @@ ImportHandle* openHandle(const char* path, OpenMode mode) {
     // A byte-order mark is no text of the format; a compressed file is refused at the first read.
     handle->compression = compressionOf(handle->input.stream.buffered());
     passOverByteOrderMark(handle->input.stream);
-    handle->input.openOption = mode.openOption;
+    // Bit 2 of the open option asks for bonds where the file has none; the readers see the
+    // other bits (option 3 is the concatenated files' option 1 with bonds).
+    handle->perceiveBonds = (mode.openOption & kPerceiveBondsOption) != 0;
+    handle->input.openOption = mode.openOption & ~kPerceiveBondsOption;
     handle->formatType = mode.formatType;
     handle->outputStyle = mode.outputStyle;
     return handle.release();
@@ -128,6 +132,14 @@ std::optional<int> readStructure(ImportHandle& h, const FormatDescriptor& format
     return -1;
 }
 
+// Files of these types give atoms and coordinates but no bonds: q-chem input, xyz, Z-matrix,
+// AMSOL/AMPAC input, archives and checkpoints. Q-chem, AMSOL and checkpoint files state the
+// total charge.
+bool typeHasNoBonds(int type) noexcept {
+    return type == 5 || type == 6 || type == 7 || type == 11 || type == 12 || type == 13;
+}
+bool typeGivesTotalCharge(int type) noexcept { return type == 5 || type == 11 || type == 13; }
+
 }  // namespace
 
 EmitterFunction emitterFor(int outputStyle) noexcept {
@@ -171,6 +183,9 @@ int genericRead(ImportHandle* handle, char* outBuf, int outSize, char* nameBuf, 
 
     if (h.phase == Phase::kParse) {
         if (const std::optional<int> answer = readStructure(h, *format, name, outBuf, outSize)) return *answer;
+        if (h.perceiveBonds && typeHasNoBonds(h.formatType)) {
+            perceiveBondsFromGeometry(h.input.record, typeGivesTotalCharge(h.formatType));
+        }
         h.phase = Phase::kEmit;
     }
     const EmitStatus status = emitterFor(h.outputStyle)(h.input.record, h.cursor, out, name);

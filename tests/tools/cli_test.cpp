@@ -66,6 +66,17 @@ TEST(Cli, FailuresAndUsageErrors) {
     EXPECT_EQ(qxext("--plugin /nonexistent/libQxExt.so formats").status, 1);
 }
 
+// --bonds is the open option's bit 2, alone or added to --option: bonds for an xyz file.
+TEST(Cli, BondsAddTwoToTheOpenOption) {
+    const std::string water = std::string(QX_SOURCE_DIR) + "/examples/water.xyz";
+    const CliRun bonds = qxext("convert -q --bonds --to mol2 " + water);
+    EXPECT_EQ(bonds.status, 0);
+    EXPECT_NE(bonds.out.find("@<TRIPOS>BOND\n    1     1    2   1 \n    2     1    3   1 \n"), std::string::npos) << bonds.out;
+    EXPECT_EQ(qxext("convert -q --option 2 --to mol2 " + water).out, bonds.out);
+    EXPECT_EQ(qxext("convert -q --option 1 --bonds --to mol2 " + water).out, qxext("convert -q --option 3 --to mol2 " + water).out);
+    EXPECT_EQ(qxext("convert -q --to mol2 " + water).out.find("    1     1    2   1 \n"), std::string::npos);
+}
+
 TEST(Cli, VerboseNamesAndOutputFile) {
     const std::string err = qxtest::writeTempFile("names.txt", "");
     const std::string out = qxtest::writeTempFile("out.txt", "");

@@ -46,7 +46,10 @@ constexpr const char* kUsage =
     "                          table, or one of the names above; without it the file's\n"
     "                          extension decides\n"
     "  --option N              open option 0..9 (1: concatenated files give one structure\n"
-    "                          per section)\n"
+    "                          per section; 2: bonds for files without them)\n"
+    "  --bonds                 perceive bonds, bond orders and formal charges for xyz,\n"
+    "                          Z-matrix, q-chem, AMSOL, archive and checkpoint files\n"
+    "                          (adds 2 to the open option)\n"
     "  --buffer BYTES          output buffer size handed to the plug-in (default 65536,\n"
     "                          at least 768)\n"
     "  -o OUT                  write to OUT instead of standard output\n"
@@ -323,6 +326,7 @@ int main(int argc, char** argv) {
     ConvertOptions options;
     std::string formatName;
     std::vector<std::string> files;
+    bool bonds = false;
     if (command == "convert") {
         for (std::size_t i = 0; i < rest.size(); ++i) {
             const std::string& a = rest[i];
@@ -370,6 +374,8 @@ int main(int argc, char** argv) {
                 const std::string* v = value("a folder");
                 if (v == nullptr) return 2;
                 options.outputDir = *v;
+            } else if (a == "--bonds") {
+                bonds = true;
             } else if (a == "--split") {
                 options.split = true;
             } else if (a == "-v") {
@@ -384,6 +390,7 @@ int main(int argc, char** argv) {
                 files.push_back(a);
             }
         }
+        if (bonds) options.option |= 2;
         if (files.empty()) return usageError("convert needs at least one file");
         long standardInputs = 0;
         for (const std::string& f : files) standardInputs += f == "-" ? 1 : 0;
