@@ -4,7 +4,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(QX_MINGW_TRIPLET i686-w64-mingw32)
-# The plug-in starts no threads: the win32 thread model, which needs no winpthread. GoogleTest
+# The Windows plug-in starts no threads (the bond perception runs its batches in turn there): the
+# win32 thread model, which needs no winpthread. GoogleTest
 # needs std::mutex, which only the posix model has (-DQX_MINGW_THREADS=posix for the unit tests;
 # winpthread is then linked statically too).
 set(QX_MINGW_THREADS win32 CACHE STRING "Thread model of the mingw-w64 compiler: win32 or posix")
