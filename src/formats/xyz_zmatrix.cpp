@@ -15,15 +15,10 @@ namespace {
 
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
 
-// Writes a Cartesian row into the next entry: fields 0-3 only, the reference fields keep what
-// the entry held.
+// Writes a Cartesian row of texts into the next entry: the label and the values; the reference
+// fields keep what the entry held.
 void storeCartesianRow(ZMatrix& zm, std::string_view label, std::string_view x, std::string_view y, std::string_view z) {
-    ZMatrixRow& row = zm.nextRow();
-    row.field[0].assign(label);
-    row.field[1].assign(x);
-    row.field[2].assign(y);
-    row.field[3].assign(z);
-    zm.commitRow();
+    addZMatrixRow(zm, label, x, y, z);
 }
 
 // An xyz comment line as a title: a leading count and trailing numbers (an energy) dropped;
@@ -56,10 +51,43 @@ void takeTitle(std::string_view line, NameBuffer& name) {
 struct RowRules {
     bool finiteOnly = false;     // a coordinate field that reads as no finite number is no row
     bool zmatrixStart = true;    // a line of one to three words may start a Z-matrix
+    // The values of Cartesian rows are stored as numbers: no variable of the reader can be
+    // named by a coordinate field of a Cartesian row.
+    bool numbers = false;
 };
 
 bool finiteFields(std::string_view x, std::string_view y, std::string_view z) noexcept {
     return std::isfinite(parseDouble(x)) && std::isfinite(parseDouble(y)) && std::isfinite(parseDouble(z));
+}
+
+// A coordinate field read once: the value the full word reads as (for the finite test) and the
+// value its text as a Z-matrix field holds it reads as (the same unless the number runs past
+// the field's capacity).
+struct FieldValue {
+    double full = 0.0;
+    double stored = 0.0;
+};
+
+FieldValue readField(std::string_view word) noexcept {
+    const Parsed<double> p = parseDoublePrefix(word);
+    return {p.value, p.used <= ZField::kCapacity ? p.value : parseDouble(asField(word))};
+}
+
+// Stores a Cartesian row from its words, as numbers or as texts as the rules say. False (and
+// nothing stored) when the rules want finite numbers and a field reads as none.
+bool storeRowWords(ZMatrix& zm, RowRules rules, std::string_view label, std::string_view x, std::string_view y,
+                   std::string_view z) {
+    if (!rules.numbers) {
+        if (rules.finiteOnly && !finiteFields(x, y, z)) return false;
+        storeCartesianRow(zm, label, x, y, z);
+        return true;
+    }
+    const FieldValue vx = readField(x);
+    const FieldValue vy = readField(y);
+    const FieldValue vz = readField(z);
+    if (rules.finiteOnly && !(std::isfinite(vx.full) && std::isfinite(vy.full) && std::isfinite(vz.full))) return false;
+    addCartesianRow(zm, label, {vx.stored, vy.stored, vz.stored});
+    return true;
 }
 
 int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
@@ -92,27 +120,27 @@ int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
                                       elementNumber(w[1]) >= 1 && !isDigit(w[1].front())
                                   ? 1
                                   : 0;
-        if (rules.finiteOnly && !finiteFields(w[b + 1], w[b + 2], w[b + 3])) return kNotARow;
-        storeCartesianRow(zm, w[b], w[b + 1], w[b + 2], w[b + 3]);
-        return kRowStored;
+        return storeRowWords(zm, rules, w[b], w[b + 1], w[b + 2], w[b + 3]) ? kRowStored : kNotARow;
     }
     if (w.count == 4) {
-        if (rules.finiteOnly && !finiteFields(w[1], w[2], w[3])) return kNotARow;
-        storeCartesianRow(zm, w[0], w[1], w[2], w[3]);
-        return kRowStored;
+        return storeRowWords(zm, rules, w[0], w[1], w[2], w[3]) ? kRowStored : kNotARow;
     }
     if (w.count >= 1) {
         if (zm.rowCount > 0 || !rules.zmatrixStart) return kNotARow;
         // A line of one to three words starts a Z-matrix (or is an xyz count line).
         zm.internalCoordinates = 1;
-        storeCartesianRow(zm, w[0], "0.0", "0.0", "0.0");
+        if (rules.numbers) {
+            addCartesianRow(zm, w[0], {0.0, 0.0, 0.0});
+        } else {
+            storeCartesianRow(zm, w[0], "0.0", "0.0", "0.0");
+        }
         return kRowStored;
     }
     return kSkippedLine;
 }
 
-constexpr RowRules kXyzRows{true, true};     // free-form text: Cartesian rows or a Z-matrix
-constexpr RowRules kFrameRows{true, false};  // the rows of a frame with a count line
+constexpr RowRules kXyzRows{true, true, true};     // free-form text: Cartesian rows or a Z-matrix
+constexpr RowRules kFrameRows{true, false, true};  // the rows of a frame with a count line
 
 // Lines beyond this many characters are cut where a frame reads them whole (a comment line of
 // many key=value pairs, a row of many property columns); the rest of such a line is passed over.
@@ -361,7 +389,7 @@ int storePropertyRow(ZMatrix& zm, std::string_view line, const FrameLayout& layo
         if (!finiteNumber(x)) return kNotARow;
     }
     if (species.empty() && parseIntegerPrefix(number).used != number.size()) return kNotARow;
-    storeCartesianRow(zm, species.empty() ? number : species, position[0], position[1], position[2]);
+    storeRowWords(zm, kFrameRows, species.empty() ? number : species, position[0], position[1], position[2]);
     return kRowStored;
 }
 
@@ -568,6 +596,7 @@ int classifyCoordinateLine(ZMatrix& zm, std::string& line) { return classifyLine
 int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureLines lines(handle);
     ZMatrix zm;
+    zm.numbersMayBeNames = false;  // variable names begin with a letter (readVariableLine)
     std::string line;
     // Blank lines and rows of words that read as no finite number (a footer such as "See
     // information on ...") begin no structure; comment and heading lines are passed over on the
