@@ -69,6 +69,7 @@ struct FieldValue {
 };
 
 FieldValue readField(std::string_view word) noexcept {
+    if (double v = 0.0; parseShortDecimal(word, v)) return {v, v};
     const Parsed<double> p = parseDoublePrefix(word);
     return {p.value, p.used <= ZField::kCapacity ? p.value : parseDouble(asField(word))};
 }
@@ -90,28 +91,61 @@ bool storeRowWords(ZMatrix& zm, RowRules rules, std::string_view label, std::str
     return true;
 }
 
-int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
-    std::size_t first = std::string::npos;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char& c = line[i];
-        if (c == ',' || isSpace(c)) c = ' ';
-        if (first == std::string::npos && c != ' ') first = i;
+// What the classifier makes of a character: part of a word, a blank, or a separator that it
+// turns into a blank (a comma or other white space).
+enum : unsigned char { kWordChar = 0, kBlank = 1, kToBlank = 2 };
+constexpr std::array<unsigned char, 256> kCharClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == ' ') {
+            t[static_cast<std::size_t>(c)] = kBlank;
+        } else if (c == ',' || isSpace(static_cast<char>(c))) {
+            t[static_cast<std::size_t>(c)] = kToBlank;
+        }
     }
-    if (first != std::string::npos) {
-        const char c = line[first];
-        const char next = first + 1 < line.size() ? line[first + 1] : '\0';
-        if (c == '#' || c == ';' || (c == '-' && next == '-')) return kSkippedLine;
+    return t;
+}();
+
+// Turns every comma and white-space character of the line into a blank and gives its first
+// seven words, in one pass.
+Words<7> blankAndSplit(std::string& line) noexcept {
+    Words<7> w;
+    char* p = line.data();
+    char* const end = p + line.size();
+    const auto kind = [](char c) { return kCharClass[static_cast<unsigned char>(c)]; };
+    while (p != end) {
+        while (p != end && kind(*p) != kWordChar) {
+            if (kind(*p) == kToBlank) *p = ' ';
+            ++p;
+        }
+        if (p == end) break;
+        const char* const b = p;
+        while (p != end && kind(*p) == kWordChar) ++p;
+        if (w.count < w.word.size()) w.word[w.count++] = std::string_view(b, static_cast<std::size_t>(p - b));
+    }
+    return w;
+}
+
+int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
+    const Words<7> words = blankAndSplit(line);
+    // The first word begins with the line's first non-blank character.
+    if (words.count > 0) {
+        const std::string_view first = words.word[0];
+        if (first[0] == '#' || first[0] == ';' || first.starts_with("--")) return kSkippedLine;
     }
 
     if (zm.rowCount > 0 && zm.internalCoordinates == 1) {
-        const auto w = splitWords<7>(line);
+        const Words<7>& w = words;
         if (w.count == 0) return kSkippedLine;
         // label, bond atom, bond length, angle atom, angle, dihedral atom, dihedral
         const int r = addZMatrixRow(zm, w[0], w[2], w[4], w[6], w[1], w[3], w[5]);
         return r == 0 ? kRowStored : r - 1;
     }
 
-    auto w = splitWords<5>(line);
+    // The first five words, as a Cartesian row has at most five.
+    Words<5> w;
+    w.count = words.count < 5 ? words.count : 5;
+    for (std::size_t i = 0; i < w.count; ++i) w.word[i] = words.word[i];
     if (w.count >= 2 && w[0] == "Standard") return kSkippedLine;
     if (w.count == 5) {
         if (w[0] == "I" && w[1] == "Atom") return kSkippedLine;

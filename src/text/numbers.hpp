@@ -39,6 +39,38 @@ struct Parsed {
 Parsed<double> parseDoublePrefix(std::string_view text) noexcept;
 inline double parseDouble(std::string_view text) noexcept { return parseDoublePrefix(text).value; }
 
+// A whole text of the form [-]digits[.digits] (or [-].digits) with 1 to 15 digits: true and its
+// value, which is the one parseDouble gives (the digits and the power of ten are exact
+// doubles, and one division rounds correctly). False for any other text, which the caller
+// reads with parseDoublePrefix. The coordinates of most files are such texts.
+inline bool parseShortDecimal(std::string_view text, double& value) noexcept {
+    constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const begin = p;
+    if (end - begin > 16) return false;
+    unsigned long long mantissa = 0;
+    const char* point = nullptr;
+    for (; p != end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            mantissa = mantissa * 10 + d;
+        } else if (*p == '.' && point == nullptr) {
+            point = p;
+        } else {
+            return false;
+        }
+    }
+    const std::ptrdiff_t digits = (end - begin) - (point != nullptr ? 1 : 0);
+    if (digits < 1 || digits > 15) return false;
+    const std::ptrdiff_t decimals = point != nullptr ? end - point - 1 : 0;
+    const double v = static_cast<double>(mantissa) / kInversePowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
 // The largest int, and the lowest of the symmetric range [-kIntMax, kIntMax]: a value in that
 // range can always be negated.
 inline constexpr long long kIntMax = std::numeric_limits<int>::max();
