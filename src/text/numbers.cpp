@@ -10,9 +10,7 @@ namespace qx {
 
 namespace {
 
-// The powers of ten that are exact doubles: 10^0 to 10^22.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::kPowersOfTen;
 
 std::size_t skipSpace(std::string_view t, std::size_t i) noexcept {
     while (i < t.size() && isSpace(t[i])) ++i;
@@ -219,23 +217,6 @@ bool isNumber(std::string_view text) noexcept {
 }
 
 namespace detail {
-
-ScaledInteger scaledInteger(double value, int precision) noexcept {
-    ScaledInteger s;
-    if (precision < 0 || precision > 20) return s;
-    const double scale = kPowersOfTen[precision];
-    // |value| * 10^p below 2^52 keeps k exact and the spacing of doubles at value (at most
-    // |value| * 2^-52) below 10^-p; the comparison is false for inf and nan.
-    const double a = value < 0 ? -value : value;
-    if (!(a * scale < 4.0e15)) return s;
-    const double scaled = a * scale;
-    const auto k = static_cast<unsigned long long>(scaled + 0.5);
-    if (static_cast<double>(k) / scale != a) return s;
-    s.magnitude = k;
-    s.negative = std::signbit(value);
-    s.ok = true;
-    return s;
-}
 
 void catOne(std::string& s, double v) {
     if (putNonFinite(s, v, 0)) return;

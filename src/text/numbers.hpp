@@ -10,6 +10,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -127,7 +128,53 @@ struct ScaledInteger {
     bool negative = false;
     bool ok = false;
 };
-ScaledInteger scaledInteger(double value, int precision) noexcept;
+// The powers of ten that are exact doubles: 10^0 to 10^22.
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline ScaledInteger scaledInteger(double value, int precision) noexcept {
+    ScaledInteger s;
+    if (precision < 0 || precision > 20) return s;
+    const double scale = kPowersOfTen[precision];
+    // |value| * 10^p below 2^52 keeps k exact and the spacing of doubles at value (at most
+    // |value| * 2^-52) below 10^-p; the comparison is false for inf and nan.
+    const double a = value < 0 ? -value : value;
+    if (!(a * scale < 4.0e15)) return s;
+    const double scaled = a * scale;
+    const auto k = static_cast<unsigned long long>(scaled + 0.5);
+    if (static_cast<double>(k) / scale != a) return s;
+    s.magnitude = k;
+    s.negative = std::signbit(value);
+    s.ok = true;
+    return s;
+}
+
+// Writes the lowest count decimal digits of k backwards, ending before q, and divides them
+// off k; returns where the digits begin. Two digits at a time.
+inline char* putDigitsBackward(char* q, unsigned long long& k, std::size_t count) noexcept {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (; count >= 2; count -= 2) {
+        const auto pair = static_cast<std::size_t>(k % 100) * 2;
+        k /= 100;
+        *--q = kPairs[pair + 1];
+        *--q = kPairs[pair];
+    }
+    if (count == 1) {
+        *--q = static_cast<char>('0' + k % 10);
+        k /= 10;
+    }
+    return q;
+}
+
+// The number of decimal digits of k (1 for 0).
+inline std::size_t decimalDigits(unsigned long long k) noexcept {
+    std::size_t n = 1;
+    for (; k >= 10000; k /= 10000) n += 4;
+    for (; k >= 10; k /= 10) ++n;
+    return n;
+}
 }  // namespace detail
 
 // "%*d" / "%-*d"
@@ -160,23 +207,27 @@ void putFixed(Sink& sink, double value, int width, int precision) {
     // decimal k * 10^-precision is within half a unit of the exact binary value, so it is
     // exactly what rounding that value gives (as printf does).
     if (const auto fast = detail::scaledInteger(value, precision); fast.ok) {
-        std::array<char, 48> buf;  // not zero-filled: this runs for every number written
-        std::array<char, 24> digits;
-        const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), fast.magnitude);
-        auto nd = static_cast<std::size_t>(r.ptr - digits.data());
+        // Written from the right into one buffer: the decimals (the lowest digits of k, zeros
+        // included), the point, the integer part (at least one digit), the sign and the
+        // blanks of the width; then appended at once. k < 4e15 has at most 16 digits, so the
+        // number takes at most 23 characters and leaves room for a width of 40 more.
+        std::array<char, 64> buf;  // not zero-filled: this runs for every number written
+        char* const last = buf.data() + buf.size();
+        unsigned long long k = fast.magnitude;
         const auto p = static_cast<std::size_t>(precision);
-        std::size_t n = 0;
-        if (fast.negative) buf[n++] = '-';
-        // At least one digit before the point.
-        std::size_t lead = nd > p ? nd - p : 0;
-        if (lead == 0) buf[n++] = '0';
-        for (std::size_t i = 0; i < lead; ++i) buf[n++] = digits[i];
-        if (p > 0) {
-            buf[n++] = '.';
-            for (std::size_t i = nd; i < p; ++i) buf[n++] = '0';  // zeros after the point
-            for (std::size_t i = lead; i < nd; ++i) buf[n++] = digits[i];
+        char* q = detail::putDigitsBackward(last, k, p);
+        if (p > 0) *--q = '.';
+        q = detail::putDigitsBackward(q, k, detail::decimalDigits(k));
+        if (fast.negative) *--q = '-';
+        auto n = static_cast<std::size_t>(last - q);
+        if (width > 0 && static_cast<std::size_t>(width) > n &&
+            static_cast<std::size_t>(width) - n <= static_cast<std::size_t>(q - buf.data())) {
+            const std::size_t pad = static_cast<std::size_t>(width) - n;
+            q -= pad;
+            std::memset(q, ' ', pad);
+            n += pad;
         }
-        detail::putPadded(sink, buf.data(), n, width, false);
+        detail::putPadded(sink, q, n, width, false);
         return;
     }
     std::array<char, 400> buf;  // the longest %f of a double: 309 digits, sign, point, 20 decimals

@@ -150,6 +150,13 @@ TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
             putFixed(got, v, 0, precision);
             ASSERT_EQ(got, expected) << "value bits " << bits << " precision " << precision;
         }
+        // The widths the emitters use, and widths beyond the fast path's own buffer.
+        for (const auto& [width, precision] : {std::pair{13, 9}, {12, 5}, {10, 4}, {16, 9}, {3, 0}, {8, 3}, {45, 6}, {70, 2}}) {
+            std::snprintf(expected, sizeof expected, "%*.*f", width, precision, v);
+            std::string got = "x";
+            putFixed(got, v, width, precision);
+            ASSERT_EQ(got, std::string("x") + expected) << "value bits " << bits << " width " << width;
+        }
         std::snprintf(expected, sizeof expected, "%.9f", v);
         ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
         std::snprintf(expected, sizeof expected, "%.17g", v);
