@@ -10,6 +10,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -45,7 +46,7 @@ inline double parseDouble(std::string_view text) noexcept { return parseDoublePr
 // doubles, and one division rounds correctly). False for any other text, which the caller
 // reads with parseDoublePrefix. The coordinates of most files are such texts.
 inline bool parseShortDecimal(std::string_view text, double& value) noexcept {
-    constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p != end && *p == '-';
@@ -148,32 +149,56 @@ inline ScaledInteger scaledInteger(double value, int precision) noexcept {
     return s;
 }
 
-// Writes the lowest count decimal digits of k backwards, ending before q, and divides them
-// off k; returns where the digits begin. Two digits at a time.
-inline char* putDigitsBackward(char* q, unsigned long long& k, std::size_t count) noexcept {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+inline constexpr std::uint32_t kPowersOfTen32[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Writes exactly count (at most 9) digits of v < 10^count backwards, ending before q; returns
+// where they begin. Two digits at a time, in 32-bit arithmetic.
+inline char* putDigits32(char* q, std::uint32_t v, std::size_t count) noexcept {
     for (; count >= 2; count -= 2) {
-        const auto pair = static_cast<std::size_t>(k % 100) * 2;
-        k /= 100;
-        *--q = kPairs[pair + 1];
-        *--q = kPairs[pair];
+        const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        *--q = kDigitPairs[pair + 1];
+        *--q = kDigitPairs[pair];
     }
-    if (count == 1) {
-        *--q = static_cast<char>('0' + k % 10);
-        k /= 10;
+    if (count == 1) *--q = static_cast<char>('0' + v);
+    return q;
+}
+
+// Writes the lowest count decimal digits of k backwards, ending before q, and divides them
+// off k; returns where the digits begin.
+inline char* putDigitsBackward(char* q, unsigned long long& k, std::size_t count) noexcept {
+    for (; count >= 8; count -= 8) {
+        q = putDigits32(q, static_cast<std::uint32_t>(k % 100000000ULL), 8);
+        k /= 100000000ULL;
+    }
+    if (count > 0) {
+        const std::uint32_t scale = kPowersOfTen32[count];
+        q = putDigits32(q, static_cast<std::uint32_t>(k % scale), count);
+        k /= scale;
     }
     return q;
 }
 
-// The number of decimal digits of k (1 for 0).
-inline std::size_t decimalDigits(unsigned long long k) noexcept {
-    std::size_t n = 1;
-    for (; k >= 10000; k /= 10000) n += 4;
-    for (; k >= 10; k /= 10) ++n;
-    return n;
+// Writes every digit of k (one for 0) backwards, ending before q; returns where they begin.
+inline char* putAllDigitsBackward(char* q, unsigned long long k) noexcept {
+    for (; k >= 100000000ULL; k /= 100000000ULL) q = putDigits32(q, static_cast<std::uint32_t>(k % 100000000ULL), 8);
+    auto v = static_cast<std::uint32_t>(k);
+    for (; v >= 100; v /= 100) {
+        const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+        *--q = kDigitPairs[pair + 1];
+        *--q = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--q = kDigitPairs[v * 2 + 1];
+        *--q = kDigitPairs[v * 2];
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    return q;
 }
 }  // namespace detail
 
@@ -217,17 +242,16 @@ void putFixed(Sink& sink, double value, int width, int precision) {
         const auto p = static_cast<std::size_t>(precision);
         char* q = detail::putDigitsBackward(last, k, p);
         if (p > 0) *--q = '.';
-        q = detail::putDigitsBackward(q, k, detail::decimalDigits(k));
+        q = detail::putAllDigitsBackward(q, k);
         if (fast.negative) *--q = '-';
-        auto n = static_cast<std::size_t>(last - q);
-        if (width > 0 && static_cast<std::size_t>(width) > n &&
-            static_cast<std::size_t>(width) - n <= static_cast<std::size_t>(q - buf.data())) {
-            const std::size_t pad = static_cast<std::size_t>(width) - n;
-            q -= pad;
-            std::memset(q, ' ', pad);
-            n += pad;
+        const auto n = static_cast<std::size_t>(last - q);
+        const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+        if (pad > static_cast<std::size_t>(q - buf.data())) {
+            detail::putPadded(sink, q, n, width, false);
+            return;
         }
-        detail::putPadded(sink, q, n, width, false);
+        for (std::size_t i = 0; i < pad; ++i) *--q = ' ';
+        sink.append(q, n + pad);
         return;
     }
     std::array<char, 400> buf;  // the longest %f of a double: 309 digits, sign, point, 20 decimals
