@@ -1,6 +1,9 @@
 #include "formats/xyz_zmatrix.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -106,6 +109,44 @@ constexpr std::array<unsigned char, 256> kCharClass = [] {
     return t;
 }();
 
+// Eight bytes of p as a little-endian word.
+std::uint64_t wordAt(const char* p) noexcept {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The first byte from p on that is not a blank; end when there is none. Eight at a time.
+char* skipBlanks(char* p, char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p >= 8; p += 8) {
+            const std::uint64_t x = wordAt(p) ^ (kOnes * ' ');
+            if (x != 0) return p + std::countr_zero(x) / 8;
+        }
+    }
+    while (p != end && *p == ' ') ++p;
+    return p;
+}
+
+// The first byte from p on that may end a word (a byte up to the blank, or a comma); end when
+// there is none. Eight at a time: the lowest mark of the zero-byte and below-0x21 tests is
+// always a true one.
+char* skipWordBytes(char* p, char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p >= 8; p += 8) {
+            const std::uint64_t v = wordAt(p);
+            const std::uint64_t comma = v ^ (kOnes * ',');
+            const std::uint64_t marks = ((comma - kOnes) & ~comma & kHighs) | ((v - kOnes * 0x21) & ~v & kHighs);
+            if (marks != 0) return p + std::countr_zero(marks) / 8;
+        }
+    }
+    while (p != end && static_cast<unsigned char>(*p) > ' ' && *p != ',') ++p;
+    return p;
+}
+
 // Turns every comma and white-space character of the line into a blank and gives its first
 // seven words, in one pass.
 Words<7> blankAndSplit(std::string& line) noexcept {
@@ -114,13 +155,21 @@ Words<7> blankAndSplit(std::string& line) noexcept {
     char* const end = p + line.size();
     const auto kind = [](char c) { return kCharClass[static_cast<unsigned char>(c)]; };
     while (p != end) {
-        while (p != end && kind(*p) != kWordChar) {
-            if (kind(*p) == kToBlank) *p = ' ';
-            ++p;
+        // Separators: blanks skipped in bulk, the others made blanks.
+        for (;;) {
+            p = skipBlanks(p, end);
+            if (p == end || kind(*p) != kToBlank) break;
+            *p++ = ' ';
         }
         if (p == end) break;
         const char* const b = p;
-        while (p != end && kind(*p) == kWordChar) ++p;
+        // A word: its bytes up to a separator (a control byte that is no white space is part
+        // of the word).
+        for (;;) {
+            p = skipWordBytes(p, end);
+            if (p == end || kind(*p) != kWordChar) break;
+            ++p;
+        }
         if (w.count < w.word.size()) w.word[w.count++] = std::string_view(b, static_cast<std::size_t>(p - b));
     }
     return w;

@@ -111,8 +111,11 @@ void ZMatrix::setLabel(ZMatrixRow& row, std::string_view label) {
         return;
     }
     row.label = static_cast<std::uint32_t>(labels.size());
-    labels.push_back(static_cast<char>(text.size()));
-    labels.append(text);
+    // One append of the length byte and the characters.
+    std::array<char, ZField::kCapacity + 1> entry;
+    entry[0] = static_cast<char>(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) entry[i + 1] = text[i];
+    labels.append(entry.data(), text.size() + 1);
 }
 
 std::string_view ZMatrix::label(const ZMatrixRow& row) const noexcept {

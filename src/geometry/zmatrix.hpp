@@ -113,8 +113,10 @@ struct ZMatrix {
 // A text as a ZField holds it: up to its first NUL, at most ZField::kCapacity characters.
 constexpr std::string_view asField(std::string_view text) noexcept {
     if (text.size() > ZField::kCapacity) text = text.substr(0, ZField::kCapacity);
-    const std::size_t nul = text.find('\0');
-    return nul == std::string_view::npos ? text : text.substr(0, nul);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') return text.substr(0, i);
+    }
+    return text;
 }
 
 using OptionalField = std::optional<std::string_view>;

@@ -205,9 +205,18 @@ inline char* putAllDigitsBackward(char* q, unsigned long long k) noexcept {
 // "%*d" / "%-*d"
 template <class Sink>
 void putInt(Sink& sink, long long value, int width = 0, bool left = false) {
-    std::array<char, 24> buf;
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    detail::putPadded(sink, buf.data(), static_cast<std::size_t>(r.ptr - buf.data()), width, left);
+    std::array<char, 24> buf;  // 20 digits and the sign
+    char* const last = buf.data() + buf.size();
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char* q = detail::putAllDigitsBackward(last, magnitude);
+    if (value < 0) *--q = '-';
+    const auto n = static_cast<std::size_t>(last - q);
+    if (width <= 0 || static_cast<std::size_t>(width) <= n) {
+        sink.append(q, n);
+        return;
+    }
+    detail::putPadded(sink, q, n, width, left);
 }
 
 namespace detail {

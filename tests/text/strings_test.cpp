@@ -96,6 +96,9 @@ TEST(Numbers, FormattingMatchesPrintfWhateverTheLocale) {
     }
     EXPECT_EQ(nonFinite, "   nannan nan|   nannan nan|   nannan nan|   infinf inf|  -inf-inf -inf|");
     std::string i;
+    putInt(i, std::numeric_limits<long long>::min());
+    EXPECT_EQ(i, "-9223372036854775808");
+    i.clear();
     putInt(i, -2, 4);
     putInt(i, 7, -1);
     putText(i, "ab", 4, true);
@@ -156,6 +159,16 @@ TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
             std::string got = "x";
             putFixed(got, v, width, precision);
             ASSERT_EQ(got, std::string("x") + expected) << "value bits " << bits << " width " << width;
+        }
+        // Integers of every size, right and left in a field.
+        const auto n = static_cast<long long>(bits) >> (bits % 64);
+        for (const int width : {0, 2, 4, 25}) {
+            std::snprintf(expected, sizeof expected, "%*lld|%-*lld", width, n, width, n);
+            std::string got;
+            putInt(got, n, width);
+            got += '|';
+            putInt(got, n, width, true);
+            ASSERT_EQ(got, expected) << n << " width " << width;
         }
         std::snprintf(expected, sizeof expected, "%.9f", v);
         ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
