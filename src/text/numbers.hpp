@@ -168,21 +168,6 @@ inline char* putDigits32(char* q, std::uint32_t v, std::size_t count) noexcept {
     return q;
 }
 
-// Writes the lowest count decimal digits of k backwards, ending before q, and divides them
-// off k; returns where the digits begin.
-inline char* putDigitsBackward(char* q, unsigned long long& k, std::size_t count) noexcept {
-    for (; count >= 8; count -= 8) {
-        q = putDigits32(q, static_cast<std::uint32_t>(k % 100000000ULL), 8);
-        k /= 100000000ULL;
-    }
-    if (count > 0) {
-        const std::uint32_t scale = kPowersOfTen32[count];
-        q = putDigits32(q, static_cast<std::uint32_t>(k % scale), count);
-        k /= scale;
-    }
-    return q;
-}
-
 // Writes every digit of k (one for 0) backwards, ending before q; returns where they begin.
 inline char* putAllDigitsBackward(char* q, unsigned long long k) noexcept {
     for (; k >= 100000000ULL; k /= 100000000ULL) q = putDigits32(q, static_cast<std::uint32_t>(k % 100000000ULL), 8);
@@ -247,11 +232,18 @@ void putFixed(Sink& sink, double value, int width, int precision) {
         // number takes at most 23 characters and leaves room for a width of 40 more.
         std::array<char, 64> buf;  // not zero-filled: this runs for every number written
         char* const last = buf.data() + buf.size();
-        unsigned long long k = fast.magnitude;
         const auto p = static_cast<std::size_t>(precision);
-        char* q = detail::putDigitsBackward(last, k, p);
-        if (p > 0) *--q = '.';
-        q = detail::putAllDigitsBackward(q, k);
+        // Every digit of k (divisions by constants only), zeros in front up to one digit
+        // before the point, then the integer digits moved one place left for the point.
+        char* q = detail::putAllDigitsBackward(last, fast.magnitude);
+        while (static_cast<std::size_t>(last - q) < p + 1) *--q = '0';
+        if (p > 0) {
+            const std::size_t integerDigits = static_cast<std::size_t>(last - q) - p;
+            char* const moved = q - 1;  // the buffer has room: the number takes at most 23 of its 64 bytes
+            for (std::size_t i = 0; i < integerDigits; ++i) moved[i] = q[i];
+            q = moved;
+            q[integerDigits] = '.';
+        }
         if (fast.negative) *--q = '-';
         const auto n = static_cast<std::size_t>(last - q);
         const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
