@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Benchmark of the xyz road: qxext convert of 1000 frames x 1000 atoms and of one structure of
-# 10^6 atoms, to /dev/null. Prints MB/s, peak RSS, time per atom, and the ratio to a plain
-# fgets+strtod pass over the same file. Goal: within 3x of that pass, and the same time per
-# atom for both shapes.
+# Reading benchmark: qxext convert (native text, to /dev/null) of every input the benchmarks
+# know, against two plain passes over the same bytes: fgets + strtod of an xyz row
+# (bench/baseline.cpp, xyz only) and fgets + std::from_chars of every whitespace field
+# (bench/from_chars_pass.cpp). One row per input: size, best of three wall times, MB/s, peak
+# RSS of qxext, and qxext / from_chars.
 #   bench/run.sh [BUILD_DIR]     (default build/release; built if missing)
+# Inputs (made once into build/bench, deterministic):
+#   frames.xyz          1000 frames x 1000 atoms              (bench/generate.py)
+#   single.xyz          one structure of 10^6 atoms           (bench/generate.py)
+#   records.sdf         QX_BENCH_SDF_RECORDS records, 20000 unless set (bench/interchange/make_sdf.py, RDKit)
+#   records.mol2        the same records as mol2, written by qxext itself
+#   big_atom_site.cif   one block of 100000 atom_site rows   (bench/cif/make_inputs.py)
+#   many_blocks.cif     2000 blocks of 12 atoms               (bench/cif/make_inputs.py)
+#   large.fchk          checkpoint of 40 waters, 960 basis functions (bench/checkpoint/make_large_fchk.py)
+# Goals of the xyz road: within 1.5x of the from_chars pass, the same time per atom for both
+# shapes, and a peak RSS under 100 MB for the 10^6-atom structure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 data=$root/build/bench
+sdf_records=${QX_BENCH_SDF_RECORDS:-20000}
 if [ ! -x "$build/bin/qxext" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "$(nproc)" >/dev/null
 fi
-[ -f "$data/single.xyz" ] || python3 "$root/bench/generate.py" "$data"
 mkdir -p "$data"
+[ -f "$data/single.xyz" ] || python3 "$root/bench/generate.py" "$data"
+if [ ! -f "$data/records.sdf" ] && /usr/bin/python3 -c "import rdkit" 2>/dev/null; then
+  /usr/bin/python3 "$root/bench/interchange/make_sdf.py" "$data/records.sdf" "$sdf_records" >/dev/null
+fi
+if [ -f "$data/records.sdf" ] && [ ! -f "$data/records.mol2" ]; then
+  "$build/bin/qxext" convert --to mol2 "$data/records.sdf" >"$data/records.mol2"
+fi
+[ -f "$data/cif/many_blocks.cif" ] || /usr/bin/python3 "$root/bench/cif/make_inputs.py" "$data/cif" >/dev/null
+[ -f "$data/large.fchk" ] || (cd "$data" && /usr/bin/python3 "$root/bench/checkpoint/make_large_fchk.py" 40 "$data/large.fchk" >/dev/null)
 g++ -O2 -o "$data/baseline" "$root/bench/baseline.cpp"
+g++ -std=c++20 -O2 -o "$data/from_chars_pass" "$root/bench/from_chars_pass.cpp"
 
 # Runs a command three times; prints the best wall time in seconds and the peak RSS in MB.
 measure() {
@@ -23,7 +44,7 @@ import resource, subprocess, sys, time
 best = None
 for _ in range(3):
     t = time.perf_counter()
-    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     t = time.perf_counter() - t
     best = t if best is None else min(best, t)
 rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
@@ -31,15 +52,20 @@ print("%.4f %.1f" % (best, rss))
 PY
 }
 
-printf "%-12s %9s %9s %10s %9s %12s %7s\n" file MB seconds MB/s "RSS MB" "ns/atom" ratio
-for f in frames single; do
-  file=$data/$f.xyz
+printf "%-18s %8s %8s %8s %8s %10s %10s\n" input MB seconds MB/s "RSS MB" "/strtod" "/from_chars"
+for file in "$data/frames.xyz" "$data/single.xyz" "$data/records.sdf" "$data/records.mol2" \
+            "$data/cif/big_atom_site.cif" "$data/cif/many_blocks.cif" "$data/large.fchk"; do
+  [ -f "$file" ] || continue
   mb=$(python3 -c "import os,sys; print('%.1f' % (os.path.getsize(sys.argv[1]) / 1e6))" "$file")
   read -r t rss < <(measure "$build/bin/qxext" convert "$file")
-  read -r tb _ < <(measure "$data/baseline" "$file")
-  python3 - "$f" "$mb" "$t" "$rss" "$tb" <<'PY'
+  read -r tf _ < <(measure "$data/from_chars_pass" "$file")
+  tb=0
+  case "$file" in *.xyz) read -r tb _ < <(measure "$data/baseline" "$file") ;; esac
+  python3 - "$(basename "$file")" "$mb" "$t" "$rss" "$tb" "$tf" <<'PY'
 import sys
-name, mb, t, rss, tb = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
-print("%-12s %9.1f %9.3f %10.1f %9.1f %12.1f %7.2f" % (name, mb, t, mb / t, rss, t / 1e6 * 1e9, t / tb))
+name = sys.argv[1]
+mb, t, rss, tb, tf = (float(a) for a in sys.argv[2:])
+strtod = "%10.2f" % (t / tb) if tb > 0 else "%10s" % "-"
+print("%-18s %8.1f %8.3f %8.1f %8.1f %s %10.2f" % (name, mb, t, mb / t, rss, strtod, t / tf))
 PY
 done

@@ -12,8 +12,10 @@ int emitText(OutputBuffer& out, std::string_view piece) noexcept {
     if (n != 0) std::memcpy(out.data + out.length, piece.data(), n);
     // The host reads each chunk as a C string: a NUL byte that a reader took over from its
     // input would end the chunk there and lose the rest, so it goes out as a blank.
-    for (char* c = out.data + out.length; c != out.data + out.length + n; ++c) {
-        if (*c == '\0') *c = ' ';
+    if (n != 0 && std::memchr(out.data + out.length, '\0', n) != nullptr) {
+        for (char* c = out.data + out.length; c != out.data + out.length + n; ++c) {
+            if (*c == '\0') *c = ' ';
+        }
     }
     out.length += static_cast<int>(n);
     if (out.size > 0) out.data[out.length] = '\0';

@@ -1,6 +1,9 @@
 #include "formats/xyz_zmatrix.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -15,15 +18,10 @@ namespace {
 
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
 
-// Writes a Cartesian row into the next entry: fields 0-3 only, the reference fields keep what
-// the entry held.
+// Writes a Cartesian row of texts into the next entry: the label and the values; the reference
+// fields keep what the entry held.
 void storeCartesianRow(ZMatrix& zm, std::string_view label, std::string_view x, std::string_view y, std::string_view z) {
-    ZMatrixRow& row = zm.nextRow();
-    row.field[0].assign(label);
-    row.field[1].assign(x);
-    row.field[2].assign(y);
-    row.field[3].assign(z);
-    zm.commitRow();
+    addZMatrixRow(zm, label, x, y, z);
 }
 
 // An xyz comment line as a title: a leading count and trailing numbers (an energy) dropped;
@@ -56,34 +54,147 @@ void takeTitle(std::string_view line, NameBuffer& name) {
 struct RowRules {
     bool finiteOnly = false;     // a coordinate field that reads as no finite number is no row
     bool zmatrixStart = true;    // a line of one to three words may start a Z-matrix
+    // The values of Cartesian rows are stored as numbers: no variable of the reader can be
+    // named by a coordinate field of a Cartesian row.
+    bool numbers = false;
 };
 
 bool finiteFields(std::string_view x, std::string_view y, std::string_view z) noexcept {
     return std::isfinite(parseDouble(x)) && std::isfinite(parseDouble(y)) && std::isfinite(parseDouble(z));
 }
 
-int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
-    std::size_t first = std::string::npos;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char& c = line[i];
-        if (c == ',' || isSpace(c)) c = ' ';
-        if (first == std::string::npos && c != ' ') first = i;
+// A coordinate field read once: the value the full word reads as (for the finite test) and the
+// value its text as a Z-matrix field holds it reads as (the same unless the number runs past
+// the field's capacity).
+struct FieldValue {
+    double full = 0.0;
+    double stored = 0.0;
+};
+
+FieldValue readField(std::string_view word) noexcept {
+    if (double v = 0.0; parseShortDecimal(word, v)) return {v, v};
+    const Parsed<double> p = parseDoublePrefix(word);
+    return {p.value, p.used <= ZField::kCapacity ? p.value : parseDouble(asField(word))};
+}
+
+// Stores a Cartesian row from its words, as numbers or as texts as the rules say. False (and
+// nothing stored) when the rules want finite numbers and a field reads as none.
+bool storeRowWords(ZMatrix& zm, RowRules rules, std::string_view label, std::string_view x, std::string_view y,
+                   std::string_view z) {
+    if (!rules.numbers) {
+        if (rules.finiteOnly && !finiteFields(x, y, z)) return false;
+        storeCartesianRow(zm, label, x, y, z);
+        return true;
     }
-    if (first != std::string::npos) {
-        const char c = line[first];
-        const char next = first + 1 < line.size() ? line[first + 1] : '\0';
-        if (c == '#' || c == ';' || (c == '-' && next == '-')) return kSkippedLine;
+    const FieldValue vx = readField(x);
+    const FieldValue vy = readField(y);
+    const FieldValue vz = readField(z);
+    if (rules.finiteOnly && !(std::isfinite(vx.full) && std::isfinite(vy.full) && std::isfinite(vz.full))) return false;
+    addCartesianRow(zm, label, {vx.stored, vy.stored, vz.stored});
+    return true;
+}
+
+// What the classifier makes of a character: part of a word, a blank, or a separator that it
+// turns into a blank (a comma or other white space).
+enum : unsigned char { kWordChar = 0, kBlank = 1, kToBlank = 2 };
+constexpr std::array<unsigned char, 256> kCharClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == ' ') {
+            t[static_cast<std::size_t>(c)] = kBlank;
+        } else if (c == ',' || isSpace(static_cast<char>(c))) {
+            t[static_cast<std::size_t>(c)] = kToBlank;
+        }
+    }
+    return t;
+}();
+
+// Eight bytes of p as a little-endian word.
+std::uint64_t wordAt(const char* p) noexcept {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The first byte from p on that is not a blank; end when there is none. Eight at a time.
+char* skipBlanks(char* p, char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p >= 8; p += 8) {
+            const std::uint64_t x = wordAt(p) ^ (kOnes * ' ');
+            if (x != 0) return p + std::countr_zero(x) / 8;
+        }
+    }
+    while (p != end && *p == ' ') ++p;
+    return p;
+}
+
+// The first byte from p on that may end a word (a byte up to the blank, or a comma); end when
+// there is none. Eight at a time: the lowest mark of the zero-byte and below-0x21 tests is
+// always a true one.
+char* skipWordBytes(char* p, char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p >= 8; p += 8) {
+            const std::uint64_t v = wordAt(p);
+            const std::uint64_t comma = v ^ (kOnes * ',');
+            const std::uint64_t marks = ((comma - kOnes) & ~comma & kHighs) | ((v - kOnes * 0x21) & ~v & kHighs);
+            if (marks != 0) return p + std::countr_zero(marks) / 8;
+        }
+    }
+    while (p != end && static_cast<unsigned char>(*p) > ' ' && *p != ',') ++p;
+    return p;
+}
+
+// Turns every comma and white-space character of the line into a blank and gives its first
+// seven words, in one pass.
+Words<7> blankAndSplit(std::string& line) noexcept {
+    Words<7> w;
+    char* p = line.data();
+    char* const end = p + line.size();
+    const auto kind = [](char c) { return kCharClass[static_cast<unsigned char>(c)]; };
+    while (p != end) {
+        // Separators: blanks skipped in bulk, the others made blanks.
+        for (;;) {
+            p = skipBlanks(p, end);
+            if (p == end || kind(*p) != kToBlank) break;
+            *p++ = ' ';
+        }
+        if (p == end) break;
+        const char* const b = p;
+        // A word: its bytes up to a separator (a control byte that is no white space is part
+        // of the word).
+        for (;;) {
+            p = skipWordBytes(p, end);
+            if (p == end || kind(*p) != kWordChar) break;
+            ++p;
+        }
+        if (w.count < w.word.size()) w.word[w.count++] = std::string_view(b, static_cast<std::size_t>(p - b));
+    }
+    return w;
+}
+
+int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
+    const Words<7> words = blankAndSplit(line);
+    // The first word begins with the line's first non-blank character.
+    if (words.count > 0) {
+        const std::string_view first = words.word[0];
+        if (first[0] == '#' || first[0] == ';' || first.starts_with("--")) return kSkippedLine;
     }
 
     if (zm.rowCount > 0 && zm.internalCoordinates == 1) {
-        const auto w = splitWords<7>(line);
+        const Words<7>& w = words;
         if (w.count == 0) return kSkippedLine;
         // label, bond atom, bond length, angle atom, angle, dihedral atom, dihedral
         const int r = addZMatrixRow(zm, w[0], w[2], w[4], w[6], w[1], w[3], w[5]);
         return r == 0 ? kRowStored : r - 1;
     }
 
-    auto w = splitWords<5>(line);
+    // The first five words, as a Cartesian row has at most five.
+    Words<5> w;
+    w.count = words.count < 5 ? words.count : 5;
+    for (std::size_t i = 0; i < w.count; ++i) w.word[i] = words.word[i];
     if (w.count >= 2 && w[0] == "Standard") return kSkippedLine;
     if (w.count == 5) {
         if (w[0] == "I" && w[1] == "Atom") return kSkippedLine;
@@ -92,27 +203,27 @@ int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
                                       elementNumber(w[1]) >= 1 && !isDigit(w[1].front())
                                   ? 1
                                   : 0;
-        if (rules.finiteOnly && !finiteFields(w[b + 1], w[b + 2], w[b + 3])) return kNotARow;
-        storeCartesianRow(zm, w[b], w[b + 1], w[b + 2], w[b + 3]);
-        return kRowStored;
+        return storeRowWords(zm, rules, w[b], w[b + 1], w[b + 2], w[b + 3]) ? kRowStored : kNotARow;
     }
     if (w.count == 4) {
-        if (rules.finiteOnly && !finiteFields(w[1], w[2], w[3])) return kNotARow;
-        storeCartesianRow(zm, w[0], w[1], w[2], w[3]);
-        return kRowStored;
+        return storeRowWords(zm, rules, w[0], w[1], w[2], w[3]) ? kRowStored : kNotARow;
     }
     if (w.count >= 1) {
         if (zm.rowCount > 0 || !rules.zmatrixStart) return kNotARow;
         // A line of one to three words starts a Z-matrix (or is an xyz count line).
         zm.internalCoordinates = 1;
-        storeCartesianRow(zm, w[0], "0.0", "0.0", "0.0");
+        if (rules.numbers) {
+            addCartesianRow(zm, w[0], {0.0, 0.0, 0.0});
+        } else {
+            storeCartesianRow(zm, w[0], "0.0", "0.0", "0.0");
+        }
         return kRowStored;
     }
     return kSkippedLine;
 }
 
-constexpr RowRules kXyzRows{true, true};     // free-form text: Cartesian rows or a Z-matrix
-constexpr RowRules kFrameRows{true, false};  // the rows of a frame with a count line
+constexpr RowRules kXyzRows{true, true, true};     // free-form text: Cartesian rows or a Z-matrix
+constexpr RowRules kFrameRows{true, false, true};  // the rows of a frame with a count line
 
 // Lines beyond this many characters are cut where a frame reads them whole (a comment line of
 // many key=value pairs, a row of many property columns); the rest of such a line is passed over.
@@ -361,7 +472,7 @@ int storePropertyRow(ZMatrix& zm, std::string_view line, const FrameLayout& layo
         if (!finiteNumber(x)) return kNotARow;
     }
     if (species.empty() && parseIntegerPrefix(number).used != number.size()) return kNotARow;
-    storeCartesianRow(zm, species.empty() ? number : species, position[0], position[1], position[2]);
+    storeRowWords(zm, kFrameRows, species.empty() ? number : species, position[0], position[1], position[2]);
     return kRowStored;
 }
 
@@ -568,6 +679,7 @@ int classifyCoordinateLine(ZMatrix& zm, std::string& line) { return classifyLine
 int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureLines lines(handle);
     ZMatrix zm;
+    zm.numbersMayBeNames = false;  // variable names begin with a letter (readVariableLine)
     std::string line;
     // Blank lines and rows of words that read as no finite number (a footer such as "See
     // information on ...") begin no structure; comment and heading lines are passed over on the

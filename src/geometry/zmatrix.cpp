@@ -1,6 +1,7 @@
 #include "geometry/zmatrix.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -19,9 +20,10 @@ constexpr double kDegree = 0.017453292519943295;
 // Capacity rule of the host's tables: 50 -> 110 -> 230 ..., always one free entry.
 std::size_t grownCapacity(std::size_t capacity) { return 2 * capacity + 10; }
 
-double valueOf(const ZField& field,
-               const std::unordered_map<std::string_view, std::string_view>& variables) {
-    const std::string_view text = field.view();
+using VariableMap = std::unordered_map<std::string_view, std::string_view>;
+
+double valueOf(std::string_view text, const VariableMap& variables) {
+    if (variables.empty()) return parseDouble(text);
     if (const auto it = variables.find(text); it != variables.end()) return parseDouble(it->second);
     // A signed variable name (-D1 for the mirror dihedral of D1) gives the signed value.
     if (text.size() > 1 && (text[0] == '-' || text[0] == '+')) {
@@ -31,6 +33,22 @@ double valueOf(const ZField& field,
         }
     }
     return parseDouble(text);
+}
+
+// Field j (1-3) of a row: its number, or what its text names.
+double valueOf(const ZMatrix& zm, const ZMatrixRow& row, std::size_t j, const VariableMap& variables) {
+    if (row.texts != 0) {
+        const ZRowTexts& t = zm.texts[row.texts - 1];
+        if (t.isText[j - 1]) return valueOf(t.value[j - 1].view(), variables);
+    }
+    return row.value[j - 1];
+}
+
+// A value text that may name a variable whose name begins with a letter: a letter first, or a
+// sign and a letter.
+bool mayNameVariable(std::string_view text) noexcept {
+    const std::size_t b = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return b < text.size() && isAlpha(text[b]);
 }
 
 Vec3 minus(const Vec3& a, const Vec3& b) noexcept { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -45,18 +63,19 @@ struct Element {
     bool dummy = false;
 };
 
-Element elementOfLabel(const ZField& label) {
+Element elementOfLabel(std::string_view text) {
     Element e;
-    const std::string_view text = label.view();
+    // The character after the first, NUL past the end.
+    const char second = text.size() > 1 ? text[1] : '\0';
     if (!text.empty() && isDigit(text[0])) {
         e.number = parseInt(text);
     } else if (!text.empty()) {
-        e.number = elementNumber(text.substr(0, isDigit(label.at(1)) ? 1 : 2));
+        e.number = elementNumber(text.substr(0, isDigit(second) ? 1 : 2));
     }
     if (e.number != 0) return e;
     if (text.empty()) return e;
     if (text[0] == 'X') {
-        e.dummy = label.at(1) != '!';
+        e.dummy = second != '!';
     } else if (text == "+") {
         e.number = 55;
     } else if (text == "++") {
@@ -84,17 +103,64 @@ ZMatrixRow& ZMatrix::nextRow() {
     return rows[n];
 }
 
+void ZMatrix::setLabel(ZMatrixRow& row, std::string_view label) {
+    const std::string_view text = asField(label);
+    // Offsets are 32-bit: past 4 GB of labels (over a hundred million rows) a label is empty.
+    if (labels.size() + 1 + text.size() > UINT32_MAX) {
+        row.label = UINT32_MAX;
+        return;
+    }
+    row.label = static_cast<std::uint32_t>(labels.size());
+    // One append of the length byte and the characters.
+    std::array<char, ZField::kCapacity + 1> entry;
+    entry[0] = static_cast<char>(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) entry[i + 1] = text[i];
+    labels.append(entry.data(), text.size() + 1);
+}
+
+std::string_view ZMatrix::label(const ZMatrixRow& row) const noexcept {
+    if (row.label >= labels.size()) return {};
+    const std::string_view rest = std::string_view(labels).substr(row.label + 1);
+    return rest.substr(0, static_cast<unsigned char>(labels[row.label]));
+}
+
+ZRowTexts& ZMatrix::textsOf(ZMatrixRow& row) {
+    if (row.texts == 0) {
+        texts.emplace_back();
+        row.texts = static_cast<std::uint32_t>(texts.size());
+    }
+    return texts[row.texts - 1];
+}
+
+void addCartesianRow(ZMatrix& zm, std::string_view label, const Vec3& xyz) {
+    ZMatrixRow& row = zm.nextRow();
+    zm.setLabel(row, label);
+    row.value = xyz;
+    if (row.texts != 0) zm.texts[row.texts - 1].isText = {false, false, false};
+    zm.commitRow();
+}
+
 int addZMatrixRow(ZMatrix& zm, std::string_view label, std::string_view bondLength, std::string_view angle,
                   std::string_view dihedral, OptionalField bondAtom, OptionalField angleAtom,
                   OptionalField dihedralAtom) {
     ZMatrixRow& row = zm.nextRow();
-    row.field[0].assign(label);
-    row.field[1].assign(bondLength);
-    row.field[2].assign(angle);
-    row.field[3].assign(dihedral);
-    if (bondAtom) row.field[4].assign(*bondAtom);
-    if (angleAtom) row.field[5].assign(*angleAtom);
-    if (dihedralAtom) row.field[6].assign(*dihedralAtom);
+    zm.setLabel(row, label);
+    const std::array<std::string_view, 3> value{asField(bondLength), asField(angle), asField(dihedral)};
+    bool anyText = false;
+    for (std::size_t j = 0; j < 3; ++j) {
+        row.value[j] = parseDouble(value[j]);
+        anyText = anyText || (zm.numbersMayBeNames ? !value[j].empty() : mayNameVariable(value[j]));
+    }
+    if (anyText || bondAtom || angleAtom || dihedralAtom || row.texts != 0) {
+        ZRowTexts& t = zm.textsOf(row);
+        for (std::size_t j = 0; j < 3; ++j) {
+            t.isText[j] = zm.numbersMayBeNames ? !value[j].empty() : mayNameVariable(value[j]);
+            if (t.isText[j]) t.value[j].assign(value[j]);
+        }
+        if (bondAtom) t.reference[0].assign(*bondAtom);
+        if (angleAtom) t.reference[1].assign(*angleAtom);
+        if (dihedralAtom) t.reference[2].assign(*dihedralAtom);
+    }
     if (zm.internalCoordinates == 0 && bondAtom) zm.internalCoordinates = 1;
     zm.commitRow();
     if (zm.internalCoordinates != 1) return 0;
@@ -158,11 +224,31 @@ Matrix3 rotationMatrix(double angle, const Vec3& k) noexcept {
 int buildCartesian(const ZMatrix& zm, StructureRecord& record) {
     const auto rowCount = static_cast<std::size_t>(zm.rowCount < 0 ? 0 : zm.rowCount);
     // The first variable of a name wins, as a search from the top of the list finds it.
-    std::unordered_map<std::string_view, std::string_view> variables;
+    VariableMap variables;
     for (int v = 0; v < zm.variableCount; ++v) {
         const ZVariable& var = zm.variables[static_cast<std::size_t>(v)];
         if (var.name.empty()) break;
         variables.emplace(var.name.view(), var.value.view());
+    }
+    record.atomicNumbers.reserve(record.atomicNumbers.size() + rowCount);
+    record.coordinates.reserve(record.coordinates.size() + rowCount);
+    record.atomLabels.reserve(record.atomLabels.size() + rowCount);
+
+    if (zm.internalCoordinates == 0) {
+        // Cartesian rows: no row refers to another.
+        for (std::size_t i = 0; i < rowCount; ++i) {
+            const ZMatrixRow& row = zm.rows[i];
+            const std::string_view label = zm.label(row);
+            const Element element = elementOfLabel(label);
+            if (element.dummy) continue;
+            if (row.texts == 0) {
+                addAtom(record, element.number, row.value[0], row.value[1], row.value[2], label);
+            } else {
+                addAtom(record, element.number, valueOf(zm, row, 1, variables), valueOf(zm, row, 2, variables),
+                        valueOf(zm, row, 3, variables), label);
+            }
+        }
+        return 0;
     }
 
     std::vector<Vec3> positions(rowCount, Vec3{0.0, 0.0, 0.0});
@@ -170,35 +256,32 @@ int buildCartesian(const ZMatrix& zm, StructureRecord& record) {
 
     // A reference names an earlier row by its number (from 1) or its label; otherwise row 0.
     // Numbers beyond the rows built so far give row 0 as well: such a position is not defined.
-    const auto resolve = [&](const ZField& field, std::size_t i) -> const Vec3& {
-        const int number = parseInt(field.view());
+    const auto resolve = [&](const ZMatrixRow& row, std::size_t k, std::size_t i) -> const Vec3& {
+        const std::string_view text = row.texts != 0 ? zm.texts[row.texts - 1].reference[k].view() : std::string_view{};
+        const int number = parseInt(text);
         if (number >= 1) {
             const auto r = static_cast<std::size_t>(number - 1);
             return positions[r < i ? r : 0];
         }
-        const auto it = firstRowOfLabel.find(field.view());
+        const auto it = firstRowOfLabel.find(text);
         return positions[it != firstRowOfLabel.end() ? it->second : 0];
     };
 
-    record.atomicNumbers.reserve(record.atomicNumbers.size() + rowCount);
-    record.coordinates.reserve(record.coordinates.size() + rowCount);
-    record.atomLabels.reserve(record.atomLabels.size() + rowCount);
     for (std::size_t i = 0; i < rowCount; ++i) {
         const ZMatrixRow& row = zm.rows[i];
-        const Element element = elementOfLabel(row.field[0]);
+        const std::string_view label = zm.label(row);
+        const Element element = elementOfLabel(label);
         Vec3 p{0.0, 0.0, 0.0};
-        if (zm.internalCoordinates == 0) {
-            p = {valueOf(row.field[1], variables), valueOf(row.field[2], variables), valueOf(row.field[3], variables)};
-        } else if (i == 1) {
-            p = {valueOf(row.field[1], variables), 0.0, 0.0};
+        if (i == 1) {
+            p = {valueOf(zm, row, 1, variables), 0.0, 0.0};
         } else if (i >= 2) {
-            const Vec3& a = resolve(row.field[4], i);
-            const Vec3& b = resolve(row.field[5], i);
+            const Vec3& a = resolve(row, 0, i);
+            const Vec3& b = resolve(row, 1, i);
             static constexpr Vec3 kThirdAtomReference{0.5, -0.5, 0.0};
-            const Vec3& d = i == 2 ? kThirdAtomReference : resolve(row.field[6], i);
-            const double r = valueOf(row.field[1], variables);
-            const double theta = valueOf(row.field[2], variables);
-            const double phi = i == 2 ? 180.0 : valueOf(row.field[3], variables);
+            const Vec3& d = i == 2 ? kThirdAtomReference : resolve(row, 2, i);
+            const double r = valueOf(zm, row, 1, variables);
+            const double theta = valueOf(zm, row, 2, variables);
+            const double phi = i == 2 ? 180.0 : valueOf(zm, row, 3, variables);
 
             Vec3 u = minus(a, b);
             normalizeVector(u);
@@ -213,8 +296,8 @@ int buildCartesian(const ZMatrix& zm, StructureRecord& record) {
             if (std::fabs(p[2]) < 1e-6) p[2] = 0.0;
         }
         positions[i] = p;
-        if (zm.internalCoordinates != 0) firstRowOfLabel.emplace(row.field[0].view(), i);
-        if (!element.dummy) addAtom(record, element.number, p[0], p[1], p[2], row.field[0].view());
+        firstRowOfLabel.emplace(label, i);
+        if (!element.dummy) addAtom(record, element.number, p[0], p[1], p[2], label);
     }
     return 0;
 }

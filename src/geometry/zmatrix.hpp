@@ -1,11 +1,15 @@
 #pragma once
-// Coordinate rows as text (Cartesian: label, x, y, z; Z-matrix: label, bond length, angle,
-// dihedral and their reference atoms) with named variables, and the builder that turns them
-// into atoms of a StructureRecord.
+// Coordinate rows (Cartesian: label, x, y, z; Z-matrix: label, bond length, angle, dihedral and
+// their reference atoms) with named variables, and the builder that turns them into atoms of a
+// StructureRecord. A value that reads as a number no variable can name is kept as that number;
+// only names (and, for readers whose variable names may look like numbers, every value) are
+// kept as text.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,12 +20,22 @@ namespace qx {
 
 using ZField = FixedText<32>;
 
-// Fields: 0 label; 1 x or bond length; 2 y or angle; 3 z or dihedral; 4 bond atom; 5 angle atom;
-// 6 dihedral atom.
-struct ZMatrixRow {
-    std::array<ZField, 7> field;
+// The texts of a row beyond its label, for the rows that have any: values kept as text (a
+// variable name) and the reference atoms of a Z-matrix row.
+struct ZRowTexts {
+    std::array<ZField, 3> value;       // fields 1-3, where isText says so
+    std::array<ZField, 3> reference;   // 4 bond atom, 5 angle atom, 6 dihedral atom
+    std::array<bool, 3> isText{};
 };
-static_assert(sizeof(ZMatrixRow) == 224);
+
+// Fields: 0 label; 1 x or bond length; 2 y or angle; 3 z or dihedral; 4 bond atom; 5 angle atom;
+// 6 dihedral atom. 32 bytes: a million Cartesian rows take 32 MB and their labels.
+struct ZMatrixRow {
+    Vec3 value{};              // fields 1-3 as numbers (a field kept as text: its value without variables)
+    std::uint32_t label = 0;   // where the label begins in ZMatrix::labels
+    std::uint32_t texts = 0;   // 1 + the index of the row's ZRowTexts, 0 when it has none
+};
+static_assert(sizeof(ZMatrixRow) == 32);
 
 // Rows live in blocks that never move: a structure of a million rows grows without copying the
 // rows already read and without a second copy at the moment of growth, one block at a time.
@@ -62,11 +76,18 @@ struct ZMatrix {
     int rowCount = 0;
     int variableCount = 0;
     int internalCoordinates = 0;  // 0 Cartesian rows, 1 Z-matrix rows
-    // Storage is kept when rows are discarded (rowCount 0): a row's fields that a later store
-    // does not write keep their old text, as the readers expect of a reused entry. Blocks are
-    // small (16 rows, 3.5 KB) because every structure of a file of many tiny structures makes
-    // its own ZMatrix.
+    // False when every variable name begins with a letter (as the xyz reader's do): a value
+    // that begins with a digit, a point or a sign and a digit can then name no variable and is
+    // kept as a number alone. True keeps every value's text, for readers whose variable names
+    // may be anything.
+    bool numbersMayBeNames = true;
+    // Storage is kept when rows are discarded (rowCount 0): the reference atoms of an entry that
+    // a later store does not write keep their old text, as the readers expect of a reused
+    // entry. Blocks are small (16 rows, 512 bytes) because every structure of a file of many
+    // tiny structures makes its own ZMatrix.
     BlockVector<ZMatrixRow, 16> rows;
+    std::string labels;            // each label: its length in one byte, then its characters
+    std::vector<ZRowTexts> texts;  // the rows' texts, by ZMatrixRow::texts - 1
     std::vector<ZVariable> variables;
 
     ZMatrix();
@@ -75,12 +96,28 @@ struct ZMatrix {
         rowCount = 0;
         variableCount = 0;
         internalCoordinates = 0;
+        labels.clear();
     }
     // The entry the next row is written into.
     ZMatrixRow& nextRow();
     // Counts the entry nextRow() gave.
     void commitRow() noexcept { ++rowCount; }
+    // Sets the label of an entry (cut to ZField::kCapacity characters and at a NUL, as a
+    // text field holds it).
+    void setLabel(ZMatrixRow& row, std::string_view label);
+    [[nodiscard]] std::string_view label(const ZMatrixRow& row) const noexcept;
+    // The row's texts, made when it has none.
+    ZRowTexts& textsOf(ZMatrixRow& row);
 };
+
+// A text as a ZField holds it: up to its first NUL, at most ZField::kCapacity characters.
+constexpr std::string_view asField(std::string_view text) noexcept {
+    if (text.size() > ZField::kCapacity) text = text.substr(0, ZField::kCapacity);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') return text.substr(0, i);
+    }
+    return text;
+}
 
 using OptionalField = std::optional<std::string_view>;
 
@@ -89,6 +126,10 @@ using OptionalField = std::optional<std::string_view>;
 int addZMatrixRow(ZMatrix& zm, std::string_view label, std::string_view bondLength, std::string_view angle,
                   std::string_view dihedral, OptionalField bondAtom = std::nullopt,
                   OptionalField angleAtom = std::nullopt, OptionalField dihedralAtom = std::nullopt);
+
+// Stores a Cartesian row whose coordinates are numbers already (each the value parseDouble
+// gives of the field's text as a ZField holds it).
+void addCartesianRow(ZMatrix& zm, std::string_view label, const Vec3& xyz);
 
 // 0 stored (or nothing done for an empty name), 1 name over 31 characters, 2 value over 31.
 int addVariable(ZMatrix& zm, std::string_view name, std::string_view value);

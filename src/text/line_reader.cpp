@@ -1,6 +1,9 @@
 #include "text/line_reader.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace qx {
@@ -10,16 +13,48 @@ namespace {
 // The bytes that stop the bulk copy of a line: its line ends, and NUL where it reads as a blank.
 struct StopBytes {
     std::array<bool, 256> stops{};
+    std::array<std::uint64_t, 4> words{};  // the same bytes, each repeated in the eight bytes of a word
+    std::size_t count = 0;
     constexpr StopBytes(bool keepEnds, bool nulBlank) {
-        stops['\n'] = true;
+        add('\n');
         if (!keepEnds) {
-            stops['\r'] = true;
-            stops['\f'] = true;
+            add('\r');
+            add('\f');
         }
-        if (nulBlank) stops[0] = true;
+        if (nulBlank) add('\0');
+        for (std::size_t k = count; k < words.size(); ++k) words[k] = words[0];
+    }
+    constexpr void add(char c) {
+        stops[static_cast<unsigned char>(c)] = true;
+        words[count++] = 0x0101010101010101ULL * static_cast<unsigned char>(c);
     }
     [[nodiscard]] constexpr bool operator()(char c) const noexcept { return stops[static_cast<unsigned char>(c)]; }
 };
+
+// The index of the first stop byte of p[0, n), or n. Eight bytes at a time: for each stop
+// value, (x - 0x01..) & ~x & 0x80.. marks the bytes of x = word ^ value that are zero, and its
+// lowest mark is always a true one (a borrow only runs upward from a zero byte), so the lowest
+// mark of all values is the first stop byte.
+std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noexcept {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + i, sizeof word);
+            const auto zeros = [&](std::size_t k) {
+                const std::uint64_t x = word ^ stops.words[k];
+                return (x - kOnes) & ~x & kHighs;
+            };
+            // At most four stop values; unused ones repeat the line feed.
+            const std::uint64_t marks = zeros(0) | zeros(1) | zeros(2) | zeros(3);
+            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        }
+    }
+    while (i < n && !stops(p[i])) ++i;
+    return i;
+}
 
 constexpr StopBytes kStopBytes[2][2] = {{StopBytes(false, false), StopBytes(false, true)},
                                         {StopBytes(true, false), StopBytes(true, true)}};
@@ -59,8 +94,7 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
         // the limit a cut line only looks for its line end.
         const std::size_t room = line.size() < limit ? limit - line.size() : 0;
         const std::size_t n = split && chunk.size() > room ? room : chunk.size();
-        std::size_t i = 0;
-        while (i < n && !stops(chunk[i])) ++i;
+        const std::size_t i = firstStop(chunk.data(), n, stops);
         line.append(chunk.data(), i < room ? i : room);
         in.advance(i);
         if (i == n) continue;

@@ -1,15 +1,16 @@
 #include "text/numbers.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace qx {
 
 namespace {
 
-// The powers of ten that are exact doubles: 10^0 to 10^22.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::kPowersOfTen;
 
 std::size_t skipSpace(std::string_view t, std::size_t i) noexcept {
     while (i < t.size() && isSpace(t[i])) ++i;
@@ -25,34 +26,104 @@ bool exponentIsNegative(std::string_view t) noexcept {
 }
 
 
+// Eight bytes as one little-endian word, whatever the machine's byte order.
+inline std::uint64_t eightBytes(const char* p) noexcept {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return v;
+}
+
+// Four bytes as one little-endian word.
+inline std::uint32_t fourBytes(const char* p) noexcept {
+    std::uint32_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return v;
+}
+
+// True when all eight bytes are decimal digits: adding 0x46 carries into the top bit of a
+// byte above '9', subtracting 0x30 borrows into it for a byte below '0'.
+inline bool eightDigits(std::uint64_t v) noexcept {
+    return (((v + 0x4646464646464646ULL) | (v - 0x3030303030303030ULL)) & 0x8080808080808080ULL) == 0;
+}
+
+// The value of eight digit bytes (the first byte the most significant digit): pairs, then
+// fours, then the eight, each step one multiplication.
+inline std::uint64_t valueOfEightDigits(std::uint64_t v) noexcept {
+    v -= 0x3030303030303030ULL;
+    v = (v * 10) + (v >> 8);  // byte 2k: digit pair k
+    v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+         (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+    return v;
+}
+
+// The same for four bytes in the low half of a word.
+inline bool fourDigits(std::uint32_t v) noexcept {
+    return (((v + 0x46464646U) | (v - 0x30303030U)) & 0x80808080U) == 0;
+}
+inline std::uint32_t valueOfFourDigits(std::uint32_t v) noexcept {
+    v -= 0x30303030U;
+    v = (v * 10) + (v >> 8);  // byte 0: the first pair, byte 2: the second
+    return ((v & 0xFFU) * 100) + ((v >> 16) & 0xFFU);
+}
+
+// Appends the run of digits at p to mantissa (wrapping past 19 digits, which callers reject)
+// and returns the end of the run.
+inline const char* appendDigits(const char* p, const char* end, unsigned long long& mantissa) noexcept {
+    while (end - p >= 8) {
+        const std::uint64_t v = eightBytes(p);
+        if (!eightDigits(v)) break;
+        mantissa = mantissa * 100000000ULL + valueOfEightDigits(v);
+        p += 8;
+    }
+    if (end - p >= 4) {
+        const auto v = static_cast<std::uint32_t>(fourBytes(p));
+        if (fourDigits(v)) {
+            mantissa = mantissa * 10000ULL + valueOfFourDigits(v);
+            p += 4;
+        }
+    }
+    while (p != end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    return p;
+}
+
 // The common case of a plain decimal with at most 15 significant digits and a power of ten
 // within 10^+-22: both are exact doubles, so one multiplication or division rounds correctly
 // and gives the same value as the full conversion. Returns false for anything else.
 bool parseSimpleDecimal(std::string_view t, double& value, std::size_t& used) noexcept {
-    std::size_t i = 0;
+    const char* const begin = t.data();
+    const char* const end = begin + t.size();
+    const char* p = begin;
+    // Leading zeros are not significant; every digit after the first non-zero one is. More
+    // than 15 wrap the mantissa, but those texts go to the full conversion anyway.
     unsigned long long mantissa = 0;
-    int significant = 0;
+    while (p != end && *p == '0') ++p;
+    const char* const significantBegin = p;
+    p = appendDigits(p, end, mantissa);
+    std::ptrdiff_t significant = p - significantBegin;
+    bool anyDigit = p != begin;
     int exponent = 0;
-    bool anyDigit = false;
-    for (; i < t.size() && isDigit(t[i]); ++i) {
-        anyDigit = true;
-        if (mantissa != 0 || t[i] != '0') {
-            if (++significant > 15) return false;
-            mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        if (mantissa == 0) {
+            while (p != end && *p == '0') ++p;
         }
+        const char* const counted = p;
+        p = appendDigits(p, end, mantissa);
+        significant += p - counted;
+        exponent = -static_cast<int>(p - fraction);
+        anyDigit = anyDigit || p != fraction;
     }
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        for (; i < t.size() && isDigit(t[i]); ++i) {
-            anyDigit = true;
-            --exponent;
-            if (mantissa != 0 || t[i] != '0') {
-                if (++significant > 15) return false;
-                mantissa = mantissa * 10 + static_cast<unsigned>(t[i] - '0');
-            }
-        }
-    }
+    if (significant > 15) return false;
     if (!anyDigit) return false;
+    std::size_t i = static_cast<std::size_t>(p - begin);
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         std::size_t j = i + 1;
         bool negative = false;
@@ -146,23 +217,6 @@ bool isNumber(std::string_view text) noexcept {
 }
 
 namespace detail {
-
-ScaledInteger scaledInteger(double value, int precision) noexcept {
-    ScaledInteger s;
-    if (precision < 0 || precision > 20) return s;
-    const double scale = kPowersOfTen[precision];
-    // |value| * 10^p below 2^52 keeps k exact and the spacing of doubles at value (at most
-    // |value| * 2^-52) below 10^-p; the comparison is false for inf and nan.
-    const double a = value < 0 ? -value : value;
-    if (!(a * scale < 4.0e15)) return s;
-    const double scaled = a * scale;
-    const auto k = static_cast<unsigned long long>(scaled + 0.5);
-    if (static_cast<double>(k) / scale != a) return s;
-    s.magnitude = k;
-    s.negative = std::signbit(value);
-    s.ok = true;
-    return s;
-}
 
 void catOne(std::string& s, double v) {
     if (putNonFinite(s, v, 0)) return;

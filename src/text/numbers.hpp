@@ -10,6 +10,8 @@
 #include <cmath>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -38,6 +40,38 @@ struct Parsed {
 // beyond the range of double gives +-infinity, one below it 0, as strtod does.
 Parsed<double> parseDoublePrefix(std::string_view text) noexcept;
 inline double parseDouble(std::string_view text) noexcept { return parseDoublePrefix(text).value; }
+
+// A whole text of the form [-]digits[.digits] (or [-].digits) with 1 to 15 digits: true and its
+// value, which is the one parseDouble gives (the digits and the power of ten are exact
+// doubles, and one division rounds correctly). False for any other text, which the caller
+// reads with parseDoublePrefix. The coordinates of most files are such texts.
+inline bool parseShortDecimal(std::string_view text, double& value) noexcept {
+    static constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const begin = p;
+    if (end - begin > 16) return false;
+    unsigned long long mantissa = 0;
+    const char* point = nullptr;
+    for (; p != end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            mantissa = mantissa * 10 + d;
+        } else if (*p == '.' && point == nullptr) {
+            point = p;
+        } else {
+            return false;
+        }
+    }
+    const std::ptrdiff_t digits = (end - begin) - (point != nullptr ? 1 : 0);
+    if (digits < 1 || digits > 15) return false;
+    const std::ptrdiff_t decimals = point != nullptr ? end - point - 1 : 0;
+    const double v = static_cast<double>(mantissa) / kInversePowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
 
 // The largest int, and the lowest of the symmetric range [-kIntMax, kIntMax]: a value in that
 // range can always be negated.
@@ -95,15 +129,79 @@ struct ScaledInteger {
     bool negative = false;
     bool ok = false;
 };
-ScaledInteger scaledInteger(double value, int precision) noexcept;
+// The powers of ten that are exact doubles: 10^0 to 10^22.
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline ScaledInteger scaledInteger(double value, int precision) noexcept {
+    ScaledInteger s;
+    if (precision < 0 || precision > 20) return s;
+    const double scale = kPowersOfTen[precision];
+    // |value| * 10^p below 2^52 keeps k exact and the spacing of doubles at value (at most
+    // |value| * 2^-52) below 10^-p; the comparison is false for inf and nan.
+    const double a = value < 0 ? -value : value;
+    if (!(a * scale < 4.0e15)) return s;
+    const double scaled = a * scale;
+    const auto k = static_cast<unsigned long long>(scaled + 0.5);
+    if (static_cast<double>(k) / scale != a) return s;
+    s.magnitude = k;
+    s.negative = std::signbit(value);
+    s.ok = true;
+    return s;
+}
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+inline constexpr std::uint32_t kPowersOfTen32[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Writes exactly count (at most 9) digits of v < 10^count backwards, ending before q; returns
+// where they begin. Two digits at a time, in 32-bit arithmetic.
+inline char* putDigits32(char* q, std::uint32_t v, std::size_t count) noexcept {
+    for (; count >= 2; count -= 2) {
+        const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        *--q = kDigitPairs[pair + 1];
+        *--q = kDigitPairs[pair];
+    }
+    if (count == 1) *--q = static_cast<char>('0' + v);
+    return q;
+}
+
+// Writes every digit of k (one for 0) backwards, ending before q; returns where they begin.
+inline char* putAllDigitsBackward(char* q, unsigned long long k) noexcept {
+    for (; k >= 100000000ULL; k /= 100000000ULL) q = putDigits32(q, static_cast<std::uint32_t>(k % 100000000ULL), 8);
+    auto v = static_cast<std::uint32_t>(k);
+    for (; v >= 100; v /= 100) {
+        const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+        *--q = kDigitPairs[pair + 1];
+        *--q = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--q = kDigitPairs[v * 2 + 1];
+        *--q = kDigitPairs[v * 2];
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    return q;
+}
 }  // namespace detail
 
 // "%*d" / "%-*d"
 template <class Sink>
 void putInt(Sink& sink, long long value, int width = 0, bool left = false) {
-    std::array<char, 24> buf;
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    detail::putPadded(sink, buf.data(), static_cast<std::size_t>(r.ptr - buf.data()), width, left);
+    std::array<char, 24> buf;  // 20 digits and the sign
+    char* const last = buf.data() + buf.size();
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char* q = detail::putAllDigitsBackward(last, magnitude);
+    if (value < 0) *--q = '-';
+    const auto n = static_cast<std::size_t>(last - q);
+    if (width <= 0 || static_cast<std::size_t>(width) <= n) {
+        sink.append(q, n);
+        return;
+    }
+    detail::putPadded(sink, q, n, width, left);
 }
 
 namespace detail {
@@ -128,23 +226,33 @@ void putFixed(Sink& sink, double value, int width, int precision) {
     // decimal k * 10^-precision is within half a unit of the exact binary value, so it is
     // exactly what rounding that value gives (as printf does).
     if (const auto fast = detail::scaledInteger(value, precision); fast.ok) {
-        std::array<char, 48> buf;  // not zero-filled: this runs for every number written
-        std::array<char, 24> digits;
-        const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), fast.magnitude);
-        auto nd = static_cast<std::size_t>(r.ptr - digits.data());
+        // Written from the right into one buffer: the decimals (the lowest digits of k, zeros
+        // included), the point, the integer part (at least one digit), the sign and the
+        // blanks of the width; then appended at once. k < 4e15 has at most 16 digits, so the
+        // number takes at most 23 characters and leaves room for a width of 40 more.
+        std::array<char, 64> buf;  // not zero-filled: this runs for every number written
+        char* const last = buf.data() + buf.size();
         const auto p = static_cast<std::size_t>(precision);
-        std::size_t n = 0;
-        if (fast.negative) buf[n++] = '-';
-        // At least one digit before the point.
-        std::size_t lead = nd > p ? nd - p : 0;
-        if (lead == 0) buf[n++] = '0';
-        for (std::size_t i = 0; i < lead; ++i) buf[n++] = digits[i];
+        // Every digit of k (divisions by constants only), zeros in front up to one digit
+        // before the point, then the integer digits moved one place left for the point.
+        char* q = detail::putAllDigitsBackward(last, fast.magnitude);
+        while (static_cast<std::size_t>(last - q) < p + 1) *--q = '0';
         if (p > 0) {
-            buf[n++] = '.';
-            for (std::size_t i = nd; i < p; ++i) buf[n++] = '0';  // zeros after the point
-            for (std::size_t i = lead; i < nd; ++i) buf[n++] = digits[i];
+            const std::size_t integerDigits = static_cast<std::size_t>(last - q) - p;
+            char* const moved = q - 1;  // the buffer has room: the number takes at most 23 of its 64 bytes
+            for (std::size_t i = 0; i < integerDigits; ++i) moved[i] = q[i];
+            q = moved;
+            q[integerDigits] = '.';
         }
-        detail::putPadded(sink, buf.data(), n, width, false);
+        if (fast.negative) *--q = '-';
+        const auto n = static_cast<std::size_t>(last - q);
+        const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+        if (pad > static_cast<std::size_t>(q - buf.data())) {
+            detail::putPadded(sink, q, n, width, false);
+            return;
+        }
+        for (std::size_t i = 0; i < pad; ++i) *--q = ' ';
+        sink.append(q, n + pad);
         return;
     }
     std::array<char, 400> buf;  // the longest %f of a double: 309 digits, sign, point, 20 decimals

@@ -129,3 +129,75 @@ TEST(VectorHelpers, NormalizeAndRotate) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+StructureRecord buildRows(ZMatrix& zm) {
+    StructureRecord rec;
+    buildCartesian(zm, rec);
+    return rec;
+}
+
+TEST(ZMatrixRows, NumbersAndNamesKeepTheirMeaning) {
+    // A reader whose names may look like numbers: a value text is looked up whatever it holds.
+    ZMatrix anyNames;
+    addZMatrixRow(anyNames, "C", "1.5", "x", "-2.0");
+    addVariable(anyNames, "1.5", "7");
+    addVariable(anyNames, "x", "3");
+    addVariable(anyNames, "2.0", "4");
+    const StructureRecord a = buildRows(anyNames);
+    ASSERT_EQ(a.atomCount(), 1);
+    EXPECT_EQ(a.coordinates[0], (Vec3{7, 3, -4}));
+    // Names that begin with a letter: numbers are numbers, names (signed too) are looked up.
+    ZMatrix letterNames;
+    letterNames.numbersMayBeNames = false;
+    addZMatrixRow(letterNames, "C", "1.5", "x", "-x");
+    addCartesianRow(letterNames, "N", {1.25, -0.5, 2});
+    addVariable(letterNames, "x", "3");
+    const StructureRecord b = buildRows(letterNames);
+    ASSERT_EQ(b.atomCount(), 2);
+    EXPECT_EQ(b.coordinates[0], (Vec3{1.5, 3, -3}));
+    EXPECT_EQ(b.coordinates[1], (Vec3{1.25, -0.5, 2}));
+    EXPECT_EQ(b.atomicNumbers, (std::vector<int>{6, 7}));
+}
+
+TEST(ZMatrixRows, FieldsReadAsTheirFirst31Characters) {
+    for (const bool names : {true, false}) {
+        ZMatrix zm;
+        zm.numbersMayBeNames = names;
+        // 1 and 35 zeros: the field holds 1 and 30 zeros.
+        addZMatrixRow(zm, std::string("Cl") + std::string(40, 'x'), "1" + std::string(35, '0'), std::string("2\0" "5", 3), "0");
+        const StructureRecord r = buildRows(zm);
+        ASSERT_EQ(r.atomCount(), 1);
+        EXPECT_EQ(r.coordinates[0][0], 1e30) << names;
+        EXPECT_EQ(r.coordinates[0][1], 2.0) << names;
+        EXPECT_EQ(r.atomicNumbers[0], 17);
+        EXPECT_TRUE(r.atomLabels[0].view().starts_with("Clx"));
+    }
+}
+
+TEST(ZMatrixRows, AReusedEntryKeepsReferencesNotWritten) {
+    // Row 3 of the second Z-matrix gives no reference atoms: it refers by what the entry held.
+    ZMatrix zm;
+    zm.numbersMayBeNames = false;
+    zm.internalCoordinates = 1;
+    addZMatrixRow(zm, "C", "", "", "", "", "", "");
+    addZMatrixRow(zm, "C", "1.5", "", "", "1", "", "");
+    addZMatrixRow(zm, "C", "1.5", "90", "", "2", "1", "");
+    const StructureRecord first = buildRows(zm);
+    zm.discard();
+    zm.internalCoordinates = 1;
+    addCartesianRow(zm, "O", {0, 0, 0});
+    addZMatrixRow(zm, "O", "1.2", "", "", "1", "", "");
+    addZMatrixRow(zm, "O", "1.5", "90", "");
+    const StructureRecord second = buildRows(zm);
+    ASSERT_EQ(second.atomCount(), 3);
+    EXPECT_EQ(second.atomicNumbers[2], 8);
+    EXPECT_NEAR(second.coordinates[2][0], 1.2, 1e-12);
+    EXPECT_NEAR(std::fabs(second.coordinates[2][1]), 1.5, 1e-12);
+    EXPECT_NEAR(first.coordinates[2][0], 1.5, 1e-12);
+}
+
+}  // namespace
+}  // namespace qx

@@ -240,4 +240,39 @@ TEST(LineRules, BufferEdgesDoNotShowInTheLines) {
     }
 }
 
+// The line scan looks at eight bytes at a time: a line end, a CR, an FF or a NUL at every
+// offset of a long line, and two of them in one word, end the line (or stay in it) exactly
+// where a byte-by-byte scan says.
+TEST(LineRules, StopBytesAtEveryOffsetOfALongLine) {
+    const qx::LinePolicy normalise = qx::kInputPieces.withLimit(1000);
+    const qx::LinePolicy nulBlank = qx::kCutLines.withLimit(1000);
+    const qx::LinePolicy raw = qx::kRawPieces.withLimit(1000);
+    for (std::size_t at = 0; at < 40; ++at) {
+        for (const char c : {'\n', '\r', '\f', '\0', '\t'}) {
+            const std::string head(at, 'a');
+            const std::string input = head + c + "bcdefghijklmnop" + '\r' + "q\n";
+            const auto lines = [&](const qx::LinePolicy& policy) {
+                qx::InputStream in = qx::InputStream::fromText(input);
+                std::vector<std::string> all;
+                std::string line;
+                while (qx::readLine(in, line, policy)) all.push_back(line);
+                return all;
+            };
+            const std::string tail = "bcdefghijklmnop";
+            std::vector<std::string> expected;
+            if (c == '\n' || c == '\r' || c == '\f') {
+                expected = {head + "\n", tail + "\n", "q\n"};
+            } else {
+                expected = {head + c + tail + "\n", "q\n"};
+            }
+            EXPECT_EQ(lines(normalise), expected) << at << " " << static_cast<int>(c);
+            if (c == '\0') expected = {head + ' ' + tail + "\n", "q\n"};
+            EXPECT_EQ(lines(nulBlank), expected) << at << " " << static_cast<int>(c);
+            const std::vector<std::string> kept =
+                c == '\n' ? std::vector<std::string>{head + "\n", tail + "\rq\n"} : std::vector<std::string>{head + c + tail + "\rq\n"};
+            EXPECT_EQ(lines(raw), kept) << at << " " << static_cast<int>(c);
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -94,6 +96,9 @@ TEST(Numbers, FormattingMatchesPrintfWhateverTheLocale) {
     }
     EXPECT_EQ(nonFinite, "   nannan nan|   nannan nan|   nannan nan|   infinf inf|  -inf-inf -inf|");
     std::string i;
+    putInt(i, std::numeric_limits<long long>::min());
+    EXPECT_EQ(i, "-9223372036854775808");
+    i.clear();
     putInt(i, -2, 4);
     putInt(i, 7, -1);
     putText(i, "ab", 4, true);
@@ -148,10 +153,71 @@ TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
             putFixed(got, v, 0, precision);
             ASSERT_EQ(got, expected) << "value bits " << bits << " precision " << precision;
         }
+        // The widths the emitters use, and widths beyond the fast path's own buffer.
+        for (const auto& [width, precision] : {std::pair{13, 9}, {12, 5}, {10, 4}, {16, 9}, {3, 0}, {8, 3}, {45, 6}, {70, 2}}) {
+            std::snprintf(expected, sizeof expected, "%*.*f", width, precision, v);
+            std::string got = "x";
+            putFixed(got, v, width, precision);
+            ASSERT_EQ(got, std::string("x") + expected) << "value bits " << bits << " width " << width;
+        }
+        // Integers of every size, right and left in a field.
+        const auto n = static_cast<long long>(bits) >> (bits % 64);
+        for (const int width : {0, 2, 4, 25}) {
+            std::snprintf(expected, sizeof expected, "%*lld|%-*lld", width, n, width, n);
+            std::string got;
+            putInt(got, n, width);
+            got += '|';
+            putInt(got, n, width, true);
+            ASSERT_EQ(got, expected) << n << " width " << width;
+        }
         std::snprintf(expected, sizeof expected, "%.9f", v);
         ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
         std::snprintf(expected, sizeof expected, "%.17g", v);
         ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
+    }
+}
+
+TEST(Numbers, DigitRunsOfEveryLengthParseLikeStrtod) {
+    // Runs of 1 to 24 digits, the point anywhere (or nowhere), leading zeros, a sign, an
+    // exponent and what follows the number: the value and the length used match strtod's.
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char* const tails[] = {"", " ", "x", "e", "e+", "e-3", "E12", ".", "5", "(3)", "\n", "d0"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const std::uint64_t r = next();
+        if (r % 5 == 0) text += (r & 8) != 0 ? '-' : '+';
+        const int zeros = static_cast<int>((r >> 4) % 4 == 0 ? (r >> 8) % 12 : 0);
+        text.append(static_cast<std::size_t>(zeros), '0');
+        const int digits = 1 + static_cast<int>((r >> 12) % 24);
+        const int point = static_cast<int>((r >> 20) % static_cast<std::uint64_t>(digits + 2)) - 1;  // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + next() % 10);
+        }
+        text += tails[(r >> 28) % (sizeof tails / sizeof tails[0])];
+        char* end = nullptr;
+        const double expected = std::strtod(text.c_str(), &end);
+        // The short form: the same value when it takes the text, and it takes every text of
+        // that form.
+        double shortValue = 0.0;
+        const std::size_t unsignedSize = text.size() - (text[0] == '-' || text[0] == '+' ? 1 : 0);
+        const auto allDigits = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        const bool shortForm = text[0] != '+' && allDigits <= 15 && end == text.c_str() + text.size() &&
+                               text.find_first_not_of("-.0123456789") == std::string::npos && unsignedSize >= 1;
+        ASSERT_EQ(parseShortDecimal(text, shortValue), shortForm) << text;
+        if (shortForm) {
+            ASSERT_EQ(shortValue, expected) << text;
+            ASSERT_EQ(std::signbit(shortValue), std::signbit(expected)) << text;
+        }
+        const Parsed<double> got = parseDoublePrefix(text);
+        ASSERT_EQ(got.value, expected) << text;
+        ASSERT_EQ(got.used, static_cast<std::size_t>(end - text.c_str())) << text;
     }
 }
 
