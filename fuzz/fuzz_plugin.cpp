@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4) return 0;
     const int type = fixedType() > 0 ? fixedType() : 1 + data[0] % 13;
     const int style = data[1] % 3;
-    const int option = data[2] % 2;
+    const int option = data[2] % 4;  // bit 0: one structure per section; bit 1: perceive bonds
     // Odd sizes too: from the 768-byte minimum to a few kilobytes.
     const int outSize = 768 + data[3] * 13;
 

@@ -33,9 +33,14 @@ for t in "${types[@]}"; do
     [ -d "$root/tests/data/$dir" ] || continue
     for f in "$root/tests/data/$dir"/*; do
       [ -f "$f" ] || continue
+      # Formats of coordinates only are also seeded with the open option's bonds bit.
+      options=(0)
+      case " 5 6 7 11 12 13 " in *" $t "*) options+=(2) ;; esac
       for style in 0 1 2; do
-        { printf "\\x$(printf %02x "$t")\\x$(printf %02x $style)\\x00\\x$(printf %02x $(( $(printf %s "${f#"$root"/}" | cksum | cut -d" " -f1) % 256 )))"; cat "$f"; } \
-          > "$corpus/seed-$style-$(basename "$f")"
+        for option in "${options[@]}"; do
+          { printf "\\x$(printf %02x "$t")\\x$(printf %02x $style)\\x$(printf %02x $option)\\x$(printf %02x $(( $(printf %s "${f#"$root"/}" | cksum | cut -d" " -f1) % 256 )))"; cat "$f"; } \
+            > "$corpus/seed-$style-$option-$(basename "$f")"
+        done
       done
     done
   done

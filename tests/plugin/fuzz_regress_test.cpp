@@ -23,7 +23,7 @@ TEST(FuzzRegressions, EveryKeptInputReadsToTheEndWithoutFault) {
         const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
         const int type = 1 + byte(0) % 13;
         const int style = byte(1) % 3;
-        const int option = byte(2) % 2;
+        const int option = byte(2) % 4;  // bit 0: one structure per section; bit 1: perceive bonds
         const int outSize = 768 + byte(3) * 13;
         const std::string path = qxtest::writeTempFile("input", input.substr(4));
         const auto r = qxtest::readAll(path, style * 1000 + option * 100 + type, outSize);
