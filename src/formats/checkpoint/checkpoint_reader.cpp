@@ -309,9 +309,7 @@ int SectionScanner::readEnergies(std::vector<double>& energies, int code, bool s
     // The entries after the values read are 0: past the end of the vector, or cleared here.
     const std::int64_t n = std::min(d_.nBasis, d_.nOrbitals);
     if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating basis functions\n");
-    try {
-        energies.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] { energies.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0); })) {
         return failWith(kCheckpointStorage, "Error allocating basis functions\n");
     }
     readReals(n, [&](std::int64_t i, double v) { energies[static_cast<std::size_t>(i)] = v; });
@@ -333,9 +331,9 @@ int SectionScanner::readCoefficients(std::vector<double>& matrix, int code, bool
     const std::int64_t full = static_cast<std::int64_t>(d_.nBasis) * d_.nBasis;
     const std::int64_t n = std::min<std::int64_t>(count, full);
     if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating basis functions\n");
-    try {
-        if (n > 0 && matrix.size() < static_cast<std::size_t>(n)) matrix.resize(static_cast<std::size_t>(n), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] {
+            if (n > 0 && matrix.size() < static_cast<std::size_t>(n)) matrix.resize(static_cast<std::size_t>(n), 0.0);
+        })) {
         return failWith(kCheckpointStorage, "Error allocating basis functions\n");
     }
     // Entries past the values read are 0: they are absent from the vector (coefficient()), or
@@ -378,9 +376,7 @@ int SectionScanner::readPostDensity(std::vector<double>& density, int firstCode,
 // held), or the storage code with the message.
 int SectionScanner::readDensity(std::vector<double>& density, int count, const char* storageMessage) {
     if (!fileCanHold(count)) return failWith(kCheckpointStorage, storageMessage);
-    try {
-        density.resize(static_cast<std::size_t>(count), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] { density.resize(static_cast<std::size_t>(count), 0.0); })) {
         return failWith(kCheckpointStorage, storageMessage);
     }
     readReals(count, [&](std::int64_t i, double v) { density[static_cast<std::size_t>(i)] = v; });
@@ -512,9 +508,7 @@ int SectionScanner::forceConstants(const SectionLabel& s) {
         return failWith(s.sizeCode, "Error reading G92 archive (forces 2)\n");
     }
     if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating CFC\n");
-    try {
-        d_.forceConstants.assign(static_cast<std::size_t>(n), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] { d_.forceConstants.assign(static_cast<std::size_t>(n), 0.0); })) {
         return failWith(kCheckpointStorage, "Error allocating CFC\n");
     }
     readReals(n, [&](std::int64_t i, double v) { d_.forceConstants[static_cast<std::size_t>(i)] = v; });
@@ -608,6 +602,35 @@ int convertCheckpoint(InputStream& input, ArchiveOutput& output, std::int64_t in
     return writeArchive(data, output);
 }
 
+namespace {
+
+// The host's text of a temporary file that cannot be made or written: with the C library's
+// reason when errno tells one, else a plain one (never the text of "no error").
+std::string temporaryFileProblem(int error) {
+    return cat(" Problem creating temporary file '", error != 0 ? std::strerror(error) : "no temporary file could be made", "'");
+}
+
+// What a pipe delivers, copied into a temporary file: it has a size, which bounds what the
+// checkpoint's declared counts may ask for. Empty, with the reason in message, when the copy
+// cannot be made.
+platform::OwnedFile spoolInput(InputStream& input, std::string& message) {
+    platform::OwnedFile spool = platform::openTemporaryFile();
+    bool written = spool != nullptr;
+    if (written) errno = 0;
+    for (std::string_view chunk = input.buffered(); written && !chunk.empty(); chunk = input.buffered()) {
+        written = std::fwrite(chunk.data(), 1, chunk.size(), spool.get()) == chunk.size();
+        input.advance(chunk.size());
+    }
+    if (!written || std::fflush(spool.get()) != 0) {
+        message = temporaryFileProblem(errno);
+        return {};
+    }
+    std::rewind(spool.get());
+    return spool;
+}
+
+}  // namespace
+
 int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& message) {
     message.clear();
     // A checkpoint is one job: its sections run to the end of the file. A file the conversion
@@ -615,61 +638,47 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
     // is left of it is no checkpoint of its own.
     if (handle.structureCount > 1 || handle.stream.atEnd()) return kNoMoreStructures;
 
-    std::FILE* temporary = platform::anonymousTempFile();
+    // Both temporary files are owned here and closed on every way out, an exception included.
+    const platform::OwnedFile temporary = platform::openTemporaryFile();
     if (temporary == nullptr) {
-        const int error = errno;
-        message = cat(" Problem creating temporary file '", std::strerror(error), "'");
+        message = temporaryFileProblem(errno);
         return 2;
     }
     // The input's size bounds what its declared counts may ask for. A pipe has none: what it
     // delivers is copied into a temporary file first, and converted from there.
     std::int64_t inputBytes = platform::fileSize(handle.file);
+    platform::OwnedFile spool;
     InputStream spooled;
-    std::FILE* spool = nullptr;
     if (inputBytes < 0 && handle.file != nullptr) {
-        spool = platform::anonymousTempFile();
-        bool written = spool != nullptr;
-        for (std::string_view chunk = handle.stream.buffered(); written && !chunk.empty(); chunk = handle.stream.buffered()) {
-            written = std::fwrite(chunk.data(), 1, chunk.size(), spool) == chunk.size();
-            handle.stream.advance(chunk.size());
-        }
-        if (!written || std::fflush(spool) != 0) {
-            const int error = errno;
-            if (spool != nullptr) std::fclose(spool);
-            std::fclose(temporary);
-            message = cat(" Problem creating temporary file '", std::strerror(error), "'");
-            return 2;
-        }
-        inputBytes = platform::tellFile(spool);
-        std::rewind(spool);
-        spooled = InputStream(spool);
+        spool = spoolInput(handle.stream, message);
+        if (spool == nullptr) return 2;
+        inputBytes = platform::fileSize(spool.get());
+        spooled = InputStream(spool.get());
     }
     int rc = 0;
     {
-        ArchiveOutput output(temporary);
+        ArchiveOutput output(temporary.get());
         rc = convertCheckpoint(spool != nullptr ? spooled : handle.stream, output, inputBytes);
-        if (spool != nullptr) std::fclose(spool);
         if (rc == 0 && !output.flush()) {
             logMessage("Error writing the converted archive\n");
             rc = kCheckpointStorage;
         }
     }
+    spooled = InputStream();
+    spool.reset();
     if (rc != 0) {
         message = cat(" Problem converting Checkpoint file, #", rc, "\n");
-        std::fclose(temporary);
         return 3;
     }
 
-    const std::int64_t size = platform::tellFile(temporary);
-    std::rewind(temporary);
+    const std::int64_t size = platform::tellFile(temporary.get());
+    std::rewind(temporary.get());
     StructureRecord& record = handle.record;
     record.archiveText.emplace();
     record.archiveText->reserve(static_cast<std::size_t>(size > 0 ? size : 0) + 1024);
-    InputStream archive(temporary);
+    InputStream archive(temporary.get());
     message.clear();
-    rc = readArchive(archive, record, &*record.archiveText);
-    std::fclose(temporary);
-    return rc;
+    return readArchive(archive, record, &*record.archiveText);
 }
 
 }  // namespace qx
