@@ -148,19 +148,27 @@ SectionResult foldedSection(EmitCursor& c, OutputBuffer& out, const std::string&
 
 // The archive from the cursor's index on: the room is looked at after each line end only, and a
 // chunk ends after a line end when at least two more characters follow. A line longer than the
-// reserve (archives have none) would end the chunk where the buffer is full.
-bool emitArchive(EmitCursor& cursor, OutputBuffer& out, std::string_view text) {
-    auto p = static_cast<std::size_t>(cursor.index);
-    while (p < text.size()) {
+// reserve (archives have none) would end the chunk where the buffer is full. One piece of the
+// source is read per chunk: what the chunk has room for, and the character after it.
+bool emitArchive(EmitCursor& cursor, OutputBuffer& out, const ArchiveSource& source) {
+    const std::int64_t total = source.size();
+    const std::int64_t start = cursor.index;
+    const std::size_t room = out.size > out.length ? static_cast<std::size_t>(out.size - out.length) : 0;
+    const std::string_view text = source.read(start, room + 1);
+    std::int64_t p = start;
+    // The character at p, and whether the piece holds it (a file that cannot be read ends early).
+    auto at = [&](std::int64_t i) { return text[static_cast<std::size_t>(i - start)]; };
+    auto held = [&](std::int64_t i) { return static_cast<std::size_t>(i - start) < text.size(); };
+    while (p < total && held(p)) {
         if (out.length + 1 >= out.size) {  // the buffer is full inside a line
             cursor.index = static_cast<int>(p);
             return false;
         }
-        const char c = text[p++];
+        const char c = at(p++);
         out.put(c);
         if (c == '\n' || c == '\r') {
-            if (c == '\n' && p < text.size() && text[p] == '\r') out.put(text[p++]);
-            if (out.roomLow() && text.size() - p >= 2) {
+            if (c == '\n' && p < total && held(p) && at(p) == '\r') out.put(at(p++));
+            if (out.roomLow() && total - p >= 2) {
                 cursor.index = static_cast<int>(p);
                 return false;
             }
@@ -315,7 +323,7 @@ SectionResult cellDefinitions(const StructureRecord& r, EmitCursor& c, OutputBuf
 }
 
 SectionResult archive(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
-    const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->front() != ':';
+    const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->read(0, 1) != ":";
     if (!present) return SectionResult::kComplete;
     if (c.index == 0) emitText(out, "BEGIN_ARCHIVE\n");
     if (!emitArchive(c, out, *r.archiveText)) return SectionResult::kChunkFull;

@@ -639,7 +639,7 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
     if (handle.structureCount > 1 || handle.stream.atEnd()) return kNoMoreStructures;
 
     // Both temporary files are owned here and closed on every way out, an exception included.
-    const platform::OwnedFile temporary = platform::openTemporaryFile();
+    platform::OwnedFile temporary = platform::openTemporaryFile();
     if (temporary == nullptr) {
         message = temporaryFileProblem(errno);
         return 2;
@@ -671,14 +671,18 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
         return 3;
     }
 
+    // The archive stays in its file: the archive reader parses the atoms from it, and the
+    // structure's text is read from it piece by piece as the chunks go out.
     const std::int64_t size = platform::tellFile(temporary.get());
     std::rewind(temporary.get());
     StructureRecord& record = handle.record;
-    record.archiveText.emplace();
-    record.archiveText->reserve(static_cast<std::size_t>(size > 0 ? size : 0) + 1024);
-    InputStream archive(temporary.get());
     message.clear();
-    return readArchive(archive, record, &*record.archiveText);
+    {
+        InputStream archive(temporary.get());
+        rc = readArchive(archive, record, nullptr);
+    }
+    record.archiveText.emplace(std::move(temporary), size);
+    return rc;
 }
 
 }  // namespace qx
