@@ -4,6 +4,8 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,17 +45,125 @@ private:
     bool failed_ = false;
 };
 
+namespace archive_real {
+
+constexpr std::size_t kWidth = 19;
+
+// A 128-bit unsigned integer from two halves: portable to the 32-bit builds.
+struct Wide {
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+};
+
+constexpr Wide multiply(std::uint64_t a, std::uint64_t b) noexcept {
+    const std::uint64_t a0 = a & 0xffffffffU, a1 = a >> 32, b0 = b & 0xffffffffU, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xffffffffU) + (p10 & 0xffffffffU);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xffffffffU)};
+}
+
+constexpr std::uint64_t kPow10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+                                      1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+                                      1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+                                      1000000000000000000ULL, 10000000000000000000ULL};
+
+// The eleven significant digits of |value| as printf rounds them (to nearest, a tie to even),
+// exactly: |value| = m * 2^-s, so |value| * 10^(10 - exponent) = m * 10^(10 - exponent) / 2^s, a
+// 128-bit product shifted right. For 10^-9 <= |value| < 10^11 (the exponents of nearly every
+// value a checkpoint holds), where 10^(10 - exponent) fits in 64 bits; false elsewhere, which
+// the exact path of std::to_chars takes.
+inline bool roundDigits(double value, std::uint64_t& digits, int& exponent) noexcept {
+    int binary = 0;
+    const double fraction = std::frexp(std::fabs(value), &binary);  // in [0.5, 1)
+    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));  // exact for a normal double
+    const int s = 53 - binary;  // |value| = m / 2^s
+    // floor(log10 |value|), estimated from the binary exponent and corrected below.
+    int e = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 10 - e;
+        if (k < 0 || k > 19 || s <= 0 || s >= 128) return false;
+        const Wide p = multiply(m, kPow10[k]);
+        // floor(p / 2^s), and what is left compared with half of 2^s.
+        std::uint64_t whole = 0;
+        int above = 0;  // the rest against one half: -1 below, 0 equal, 1 above
+        if (s >= 64) {
+            const int t = s - 64;
+            whole = t == 0 ? p.hi : p.hi >> t;
+            const std::uint64_t restHi = t == 0 ? 0 : p.hi & ((std::uint64_t{1} << t) - 1);
+            const std::uint64_t halfHi = t == 0 ? 0 : std::uint64_t{1} << (t - 1);
+            if (t == 0) {
+                above = p.lo > (std::uint64_t{1} << 63) ? 1 : p.lo == (std::uint64_t{1} << 63) ? 0 : -1;
+            } else {
+                above = restHi > halfHi ? 1 : restHi < halfHi ? -1 : p.lo != 0 ? 1 : 0;
+            }
+        } else {
+            if (p.hi >> s != 0) return false;  // more than 64 bits: the estimate was far off
+            whole = (p.hi << (64 - s)) | (p.lo >> s);
+            const std::uint64_t rest = p.lo & ((std::uint64_t{1} << s) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (s - 1);
+            above = rest > half ? 1 : rest < half ? -1 : 0;
+        }
+        if (whole < kPow10[10]) {
+            --e;
+            continue;
+        }
+        if (whole >= kPow10[11]) {
+            ++e;
+            continue;
+        }
+        if (above > 0 || (above == 0 && (whole & 1U) != 0)) ++whole;
+        if (whole == kPow10[11]) {  // 9.99999999995.. carries into a new leading digit
+            whole = kPow10[10];
+            ++e;
+        }
+        digits = whole;
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
+// "%19.10le" of a normal double in the range roundDigits handles, without the padding.
+inline bool putExact(char* field, std::size_t& n, double value) noexcept {
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (!roundDigits(value, digits, exponent)) return false;
+    std::array<char, 11> d{};
+    for (std::size_t i = 11; i-- > 0;) {
+        d[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    char* out = field;
+    if (std::signbit(value)) *out++ = '-';
+    *out++ = d[0];
+    *out++ = '.';
+    for (std::size_t i = 1; i < 11; ++i) *out++ = d[i];
+    *out++ = 'D';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int e = exponent < 0 ? -exponent : exponent;
+    *out++ = static_cast<char>('0' + e / 10);
+    *out++ = static_cast<char>('0' + e % 10);
+    n = static_cast<std::size_t>(out - field);
+    return true;
+}
+
+}  // namespace archive_real
+
 // One archive real: printf's "%19.10le" (right-aligned in 19 characters, ten decimals, an
 // exponent of at least two digits) with every "e" turned into "D": 1.5 gives
 // "   1.5000000000D+00".
 template <class Sink>
 void putArchiveReal(Sink& sink, double value) {
-    constexpr std::size_t kWidth = 19;
+    constexpr std::size_t kWidth = archive_real::kWidth;
     std::array<char, 64> field{};
-    const auto r = std::to_chars(field.data() + kWidth, field.data() + field.size(), value, std::chars_format::scientific, 10);
-    std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - (field.data() + kWidth)) : 0;
-    for (std::size_t i = kWidth; i < kWidth + n; ++i) {
-        if (field[i] == 'e') field[i] = 'D';
+    std::size_t n = 0;
+    if (!std::isnormal(value) || !archive_real::putExact(field.data() + kWidth, n, value)) {
+        const auto r = std::to_chars(field.data() + kWidth, field.data() + field.size(), value, std::chars_format::scientific, 10);
+        n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - (field.data() + kWidth)) : 0;
+        for (std::size_t i = kWidth; i < kWidth + n; ++i) {
+            if (field[i] == 'e') field[i] = 'D';
+        }
     }
     // Right-aligned in 19 characters: the blanks go just before the digits.
     const std::size_t pad = n < kWidth ? kWidth - n : 0;
