@@ -160,6 +160,7 @@ private:
     int reserveShellsInFile(int n);
     int reservePrimitivesInFile(int n);
 
+    bool nextReal(double& value);
     template <class Store>
     void readInts(std::int64_t count, Store store);
     template <class Store>
@@ -279,6 +280,37 @@ void SectionScanner::readInts(std::int64_t count, Store store) {
     dropRestOfLine();
 }
 
+// The next real of an array, as StreamFieldScanner::number reads it: white space, a sign,
+// digits with a point, an exponent. A value that lies wholly in the stream's buffer (nearly
+// every one) is parsed where it stands; the others (nan, inf, no number, a value that runs to
+// the end of the buffer) go through the field scanner.
+bool SectionScanner::nextReal(double& value) {
+    const std::string_view b = in_.buffered();
+    std::size_t i = 0;
+    while (i < b.size() && isSpace(b[i])) ++i;
+    std::size_t j = i;
+    if (j < b.size() && (b[j] == '+' || b[j] == '-')) ++j;
+    const std::size_t whole = j;
+    while (j < b.size() && isDigit(b[j])) ++j;
+    bool digits = j > whole;
+    if (j < b.size() && b[j] == '.') {
+        const std::size_t fraction = ++j;
+        while (j < b.size() && isDigit(b[j])) ++j;
+        digits = digits || j > fraction;
+    }
+    if (digits && j < b.size() && (b[j] == 'e' || b[j] == 'E')) {
+        ++j;
+        if (j < b.size() && (b[j] == '+' || b[j] == '-')) ++j;
+        while (j < b.size() && isDigit(b[j])) ++j;
+    }
+    if (!digits || j >= b.size()) return values_.number(value);
+    const Parsed<double> p = parseDoublePrefix(b.substr(i, j - i));
+    in_.advance(j);
+    if (!p.ok()) return false;
+    value = p.value;
+    return true;
+}
+
 template <class Store>
 void SectionScanner::readReals(std::int64_t count, Store store) {
     if (count <= 0) {
@@ -287,7 +319,7 @@ void SectionScanner::readReals(std::int64_t count, Store store) {
     }
     for (std::int64_t i = 0; i < count; ++i) {
         double v = 0.0;
-        if (!values_.number(v)) break;
+        if (!nextReal(v)) break;
         store(i, v);
     }
     dropRestOfLine();
