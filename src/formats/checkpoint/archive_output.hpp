@@ -3,6 +3,7 @@
 // large pieces. Numbers are appended with the put* helpers of numbers.hpp and putArchiveReal.
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -74,12 +75,14 @@ constexpr std::uint64_t kPow10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 10
 // value a checkpoint holds), where 10^(10 - exponent) fits in 64 bits; false elsewhere, which
 // the exact path of std::to_chars takes.
 inline bool roundDigits(double value, std::uint64_t& digits, int& exponent) noexcept {
-    int binary = 0;
-    const double fraction = std::frexp(std::fabs(value), &binary);  // in [0.5, 1)
-    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));  // exact for a normal double
-    const int s = 53 - binary;  // |value| = m / 2^s
-    // floor(log10 |value|), estimated from the binary exponent and corrected below.
-    int e = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) return false;  // zero, subnormal, inf, nan
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int s = 1075 - biased;  // |value| = m / 2^s
+    // floor(log10 |value|), estimated from the binary exponent (log10(2) ~ 78913 / 2^18) and
+    // corrected below.
+    int e = ((biased - 1023) * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 10 - e;
         if (k < 0 || k > 19 || s <= 0 || s >= 128) return false;
@@ -124,30 +127,6 @@ inline bool roundDigits(double value, std::uint64_t& digits, int& exponent) noex
     return false;
 }
 
-// "%19.10le" of a normal double in the range roundDigits handles, without the padding.
-inline bool putExact(char* field, std::size_t& n, double value) noexcept {
-    std::uint64_t digits = 0;
-    int exponent = 0;
-    if (!roundDigits(value, digits, exponent)) return false;
-    std::array<char, 11> d{};
-    for (std::size_t i = 11; i-- > 0;) {
-        d[i] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    }
-    char* out = field;
-    if (std::signbit(value)) *out++ = '-';
-    *out++ = d[0];
-    *out++ = '.';
-    for (std::size_t i = 1; i < 11; ++i) *out++ = d[i];
-    *out++ = 'D';
-    *out++ = exponent < 0 ? '-' : '+';
-    const int e = exponent < 0 ? -exponent : exponent;
-    *out++ = static_cast<char>('0' + e / 10);
-    *out++ = static_cast<char>('0' + e % 10);
-    n = static_cast<std::size_t>(out - field);
-    return true;
-}
-
 }  // namespace archive_real
 
 // One archive real: printf's "%19.10le" (right-aligned in 19 characters, ten decimals, an
@@ -156,14 +135,33 @@ inline bool putExact(char* field, std::size_t& n, double value) noexcept {
 template <class Sink>
 void putArchiveReal(Sink& sink, double value) {
     constexpr std::size_t kWidth = archive_real::kWidth;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (archive_real::roundDigits(value, digits, exponent)) {
+        // Two exponent digits: "  -d.ddddddddddD+ee", the sign's place blank for a positive value.
+        std::array<char, kWidth> field;
+        field[0] = ' ';
+        field[1] = ' ';
+        field[2] = std::signbit(value) ? '-' : ' ';
+        auto low = static_cast<std::uint32_t>(digits % 100000);  // the last five digits
+        auto high = static_cast<std::uint32_t>(digits / 100000);  // the first six
+        for (std::size_t i = 14; i > 9; --i, low /= 10) field[i] = static_cast<char>('0' + low % 10);
+        for (std::size_t i = 9; i > 4; --i, high /= 10) field[i] = static_cast<char>('0' + high % 10);
+        field[3] = static_cast<char>('0' + high);
+        field[4] = '.';
+        field[15] = 'D';
+        field[16] = exponent < 0 ? '-' : '+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        field[17] = static_cast<char>('0' + e / 10);
+        field[18] = static_cast<char>('0' + e % 10);
+        sink.append(field.data(), kWidth);
+        return;
+    }
     std::array<char, 64> field{};
-    std::size_t n = 0;
-    if (!std::isnormal(value) || !archive_real::putExact(field.data() + kWidth, n, value)) {
-        const auto r = std::to_chars(field.data() + kWidth, field.data() + field.size(), value, std::chars_format::scientific, 10);
-        n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - (field.data() + kWidth)) : 0;
-        for (std::size_t i = kWidth; i < kWidth + n; ++i) {
-            if (field[i] == 'e') field[i] = 'D';
-        }
+    const auto r = std::to_chars(field.data() + kWidth, field.data() + field.size(), value, std::chars_format::scientific, 10);
+    std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - (field.data() + kWidth)) : 0;
+    for (std::size_t i = kWidth; i < kWidth + n; ++i) {
+        if (field[i] == 'e') field[i] = 'D';
     }
     // Right-aligned in 19 characters: the blanks go just before the digits.
     const std::size_t pad = n < kWidth ? kWidth - n : 0;
