@@ -280,34 +280,68 @@ void SectionScanner::readInts(std::int64_t count, Store store) {
     dropRestOfLine();
 }
 
+// Powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The next real of an array, as StreamFieldScanner::number reads it: white space, a sign,
 // digits with a point, an exponent. A value that lies wholly in the stream's buffer (nearly
-// every one) is parsed where it stands; the others (nan, inf, no number, a value that runs to
-// the end of the buffer) go through the field scanner.
+// every one) is read where it stands in one pass: with at most 15 significant digits and a
+// decimal exponent within 22 it is the one exact product or quotient that parseDoublePrefix
+// computes for it too (Clinger's fast path), else parseDoublePrefix parses the field. nan,
+// inf, no number at all and a value that runs to the end of the buffer go through the field
+// scanner.
 bool SectionScanner::nextReal(double& value) {
     const std::string_view b = in_.buffered();
+    const std::size_t size = b.size();
     std::size_t i = 0;
-    while (i < b.size() && isSpace(b[i])) ++i;
+    while (i < size && isSpace(b[i])) ++i;
     std::size_t j = i;
-    if (j < b.size() && (b[j] == '+' || b[j] == '-')) ++j;
-    const std::size_t whole = j;
-    while (j < b.size() && isDigit(b[j])) ++j;
-    bool digits = j > whole;
-    if (j < b.size() && b[j] == '.') {
-        const std::size_t fraction = ++j;
-        while (j < b.size() && isDigit(b[j])) ++j;
-        digits = digits || j > fraction;
+    const bool negative = j < size && b[j] == '-';
+    if (j < size && (b[j] == '+' || b[j] == '-')) ++j;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool digits = false;
+    auto digit = [&](char c) {
+        digits = true;
+        if (mantissa != 0 || c != '0') {
+            ++significant;
+            if (significant <= 15) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        }
+    };
+    for (; j < size && isDigit(b[j]); ++j) digit(b[j]);
+    if (j < size && b[j] == '.') {
+        for (++j; j < size && isDigit(b[j]); ++j) {
+            digit(b[j]);
+            --exponent;
+        }
     }
-    if (digits && j < b.size() && (b[j] == 'e' || b[j] == 'E')) {
+    bool simple = true;
+    if (digits && j < size && (b[j] == 'e' || b[j] == 'E')) {
         ++j;
-        if (j < b.size() && (b[j] == '+' || b[j] == '-')) ++j;
-        while (j < b.size() && isDigit(b[j])) ++j;
+        const bool negativeExponent = j < size && b[j] == '-';
+        if (j < size && (b[j] == '+' || b[j] == '-')) ++j;
+        int e = 0;
+        for (; j < size && isDigit(b[j]); ++j) {
+            if (e > 1000) simple = false;
+            if (simple) e = e * 10 + (b[j] - '0');
+        }
+        exponent += negativeExponent ? -e : e;
     }
-    if (!digits || j >= b.size()) return values_.number(value);
-    const Parsed<double> p = parseDoublePrefix(b.substr(i, j - i));
+    if (!digits || j >= size) return values_.number(value);
     in_.advance(j);
-    if (!p.ok()) return false;
-    value = p.value;
+    if (significant > 15 || !simple || ((exponent < -22 || exponent > 22) && mantissa != 0)) {
+        const Parsed<double> p = parseDoublePrefix(b.substr(i, j - i));
+        if (!p.ok()) return false;
+        value = p.value;
+        return true;
+    }
+    if (exponent < -22 || exponent > 22) exponent = 0;
+    const auto m = static_cast<double>(mantissa);
+    const double v = exponent >= 0 ? m * kExactPowersOfTen[static_cast<std::size_t>(exponent)]
+                                   : m / kExactPowersOfTen[static_cast<std::size_t>(-exponent)];
+    value = negative ? -v : v;
     return true;
 }
 
