@@ -106,7 +106,7 @@ TEST(CheckpointStorage, ACountNoVectorCanHoldIsCodeFour) {
     const std::string header = Fchk()
                                    .hydrogenMolecule()
                                    .integer("Number of basis functions", 17000)
-                                   .line(qx::cat("Alpha MO coefficients                      R   N=", kCoefficients))
+                                   .line(qx::cat("Alpha MO coefficients                      R   N=   ", kCoefficients))
                                    .text();
     const std::string path = qxtest::writeTempFile("huge.fchk", header);
     std::filesystem::resize_file(path, 600ULL << 20);
