@@ -299,6 +299,30 @@ bool SectionScanner::nextReal(double& value) {
     std::size_t j = i;
     const bool negative = j < size && b[j] == '-';
     if (j < size && (b[j] == '+' || b[j] == '-')) ++j;
+    // The layout checkpoints write, d.ddddddddE+dd, read at once: nine significant digits
+    // (leading zeros add nothing to the mantissa) and a two-digit exponent, then no more digits.
+    if (j + 14 < size && b[j + 1] == '.' && (b[j + 10] == 'E' || b[j + 10] == 'e') &&
+        (b[j + 11] == '+' || b[j + 11] == '-') && !isDigit(b[j + 14])) {
+        std::uint32_t m = 0;
+        bool plain = isDigit(b[j]) && isDigit(b[j + 12]) && isDigit(b[j + 13]);
+        m = static_cast<std::uint32_t>(b[j] - '0');
+        for (std::size_t k = j + 2; k < j + 10; ++k) {
+            plain = plain && isDigit(b[k]);
+            m = m * 10 + static_cast<std::uint32_t>(b[k] - '0');
+        }
+        if (plain) {
+            const int e = (b[j + 12] - '0') * 10 + (b[j + 13] - '0');
+            const int exponent = (b[j + 11] == '-' ? -e : e) - 8;
+            if (exponent >= -22 && exponent <= 22) {
+                in_.advance(j + 14);
+                const auto d = static_cast<double>(m);
+                const double v = exponent >= 0 ? d * kExactPowersOfTen[static_cast<std::size_t>(exponent)]
+                                               : d / kExactPowersOfTen[static_cast<std::size_t>(-exponent)];
+                value = negative ? -v : v;
+                return true;
+            }
+        }
+    }
     std::uint64_t mantissa = 0;
     int significant = 0;
     int exponent = 0;
