@@ -127,6 +127,28 @@ inline bool roundDigits(double value, std::uint64_t& digits, int& exponent) noex
     return false;
 }
 
+// The decimal pairs 00 to 99, two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// x (below 100000) as five digits at to.
+inline void putFiveDigits(char* to, std::uint32_t x) noexcept {
+    to[4] = static_cast<char>('0' + x % 10);
+    x /= 10;
+    const std::uint32_t lowPair = x % 100;
+    const std::uint32_t highPair = x / 100;
+    to[0] = kDigitPairs[2 * highPair];
+    to[1] = kDigitPairs[2 * highPair + 1];
+    to[2] = kDigitPairs[2 * lowPair];
+    to[3] = kDigitPairs[2 * lowPair + 1];
+}
+
 }  // namespace archive_real
 
 // One archive real: printf's "%19.10le" (right-aligned in 19 characters, ten decimals, an
@@ -143,11 +165,11 @@ void putArchiveReal(Sink& sink, double value) {
         field[0] = ' ';
         field[1] = ' ';
         field[2] = std::signbit(value) ? '-' : ' ';
-        auto low = static_cast<std::uint32_t>(digits % 100000);  // the last five digits
-        auto high = static_cast<std::uint32_t>(digits / 100000);  // the first six
-        for (std::size_t i = 14; i > 9; --i, low /= 10) field[i] = static_cast<char>('0' + low % 10);
-        for (std::size_t i = 9; i > 4; --i, high /= 10) field[i] = static_cast<char>('0' + high % 10);
-        field[3] = static_cast<char>('0' + high);
+        const auto low = static_cast<std::uint32_t>(digits % 100000);  // the last five digits
+        const auto high = static_cast<std::uint32_t>(digits / 100000);  // the first six
+        archive_real::putFiveDigits(field.data() + 10, low);
+        archive_real::putFiveDigits(field.data() + 5, high % 100000);
+        field[3] = static_cast<char>('0' + high / 100000);
         field[4] = '.';
         field[15] = 'D';
         field[16] = exponent < 0 ? '-' : '+';
