@@ -1,6 +1,7 @@
 #include "formats/checkpoint/checkpoint_reader.hpp"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -284,6 +285,29 @@ void SectionScanner::readInts(std::int64_t count, Store store) {
 constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Whether the eight characters at p are all digits, and their value. On a little-endian
+// machine they are looked at as one 64-bit word.
+bool eightDigits(const char* p, std::uint32_t& value) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+        if (((v & kHigh) | (((v + 0x0606060606060606ULL) & kHigh) >> 4)) != 0x3333333333333333ULL) return false;
+        v = (v & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;             // pairs
+        v = (v & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;         // fours
+        value = static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32);
+        return true;
+    } else {
+        std::uint32_t x = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (!isDigit(p[k])) return false;
+            x = x * 10 + static_cast<std::uint32_t>(p[k] - '0');
+        }
+        value = x;
+        return true;
+    }
+}
+
 // The next real of an array, as StreamFieldScanner::number reads it: white space, a sign,
 // digits with a point, an exponent. A value that lies wholly in the stream's buffer (nearly
 // every one) is read where it stands in one pass: with at most 15 significant digits and a
@@ -303,14 +327,10 @@ bool SectionScanner::nextReal(double& value) {
     // (leading zeros add nothing to the mantissa) and a two-digit exponent, then no more digits.
     if (j + 14 < size && b[j + 1] == '.' && (b[j + 10] == 'E' || b[j + 10] == 'e') &&
         (b[j + 11] == '+' || b[j + 11] == '-') && !isDigit(b[j + 14])) {
-        std::uint32_t m = 0;
-        bool plain = isDigit(b[j]) && isDigit(b[j + 12]) && isDigit(b[j + 13]);
-        m = static_cast<std::uint32_t>(b[j] - '0');
-        for (std::size_t k = j + 2; k < j + 10; ++k) {
-            plain = plain && isDigit(b[k]);
-            m = m * 10 + static_cast<std::uint32_t>(b[k] - '0');
-        }
+        std::uint32_t eight = 0;
+        const bool plain = isDigit(b[j]) && isDigit(b[j + 12]) && isDigit(b[j + 13]) && eightDigits(b.data() + j + 2, eight);
         if (plain) {
+            const std::uint32_t m = static_cast<std::uint32_t>(b[j] - '0') * 100000000U + eight;
             const int e = (b[j + 12] - '0') * 10 + (b[j + 13] - '0');
             const int exponent = (b[j + 11] == '-' ? -e : e) - 8;
             if (exponent >= -22 && exponent <= 22) {
