@@ -1,9 +1,10 @@
 #!/bin/bash
 # Checkpoint conversion benchmark: a generated checkpoint of K cc-pVDZ waters (24 basis
 # functions each; K=40 gives 960) converted end to end by `qxext convert` to /dev/null, against
-# Open Babel's geometry-only read (`obabel -ifchk`) and against a plain pass that only scans the
-# file's numbers with strtod and prints them with printf. Best of three wall-clock times and the
-# peak memory of each.
+# Open Babel's geometry-only read (`obabel -ifchk`, when installed) and against a plain pass that
+# reads the file with fgets and scans its numbers with std::from_chars. Best of three wall-clock
+# times, the throughput over the checkpoint's size and the peak memory of each, and the ratio of
+# the conversion to the plain pass.
 # usage: bench/checkpoint/run.sh [BUILD_DIR (Release build, default build-rel)] [K (default 40)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,8 +15,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 (cd "$work" && /usr/bin/python3 "$here/make_large_fchk.py" "$k" "$work/large.fchk")
-g++ -O2 -o "$work/plain_pass" "$here/plain_pass.cpp"
-echo "checkpoint: $k waters, $((24 * k)) basis functions, $(stat -c %s "$work/large.fchk") bytes"
+g++ -O2 -std=c++20 -o "$work/plain_pass" "$here/plain_pass.cpp"
+bytes=$(stat -c %s "$work/large.fchk")
+echo "checkpoint: $k waters, $((24 * k)) basis functions, $bytes bytes"
 
 measure() {
     local name=$1
@@ -27,9 +29,13 @@ measure() {
         if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
         mem=$m
     done
-    printf '%-28s %6.2f s  %8d KB peak\n' "$name" "$best" "$mem"
+    printf '%-28s %6.2f s  %8.1f MB/s  %8d KB peak\n' "$name" "$best" "$(awk "BEGIN{print $bytes / 1e6 / ($best > 0 ? $best : 0.01)}")" "$mem"
+    last=$best
 }
 
 measure "qxext convert" "$build/bin/qxext" convert "$work/large.fchk"
-measure "obabel -ifchk -oxyz" obabel -ifchk "$work/large.fchk" -oxyz
-measure "plain strtod/printf pass" "$work/plain_pass" "$work/large.fchk"
+convert=$last
+measure "plain fgets/from_chars pass" "$work/plain_pass" "$work/large.fchk"
+plain=$last
+if command -v obabel > /dev/null; then measure "obabel -ifchk -oxyz" obabel -ifchk "$work/large.fchk" -oxyz; fi
+awk "BEGIN{printf \"conversion / plain pass: %.2f\\n\", $convert / ($plain > 0 ? $plain : 0.01)}"

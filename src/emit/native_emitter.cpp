@@ -1,5 +1,7 @@
 #include "emit/native_emitter.hpp"
 
+#include <cstring>
+
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -146,28 +148,52 @@ SectionResult foldedSection(EmitCursor& c, OutputBuffer& out, const std::string&
     return endSection(out, closing);
 }
 
+// Appends the characters of text from k on up to its next line end, at most fits of them, each
+// NUL as a blank (as put does); callers have checked the room. Returns how many.
+std::size_t putRun(OutputBuffer& out, std::string_view text, std::size_t k, std::size_t fits) noexcept {
+    const std::size_t limit = text.size() - k < fits ? text.size() - k : fits;
+    const char* from = text.data() + k;
+    std::size_t n = limit;
+    if (const void* lf = std::memchr(from, '\n', n); lf != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+    if (const void* cr = std::memchr(from, '\r', n); cr != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+    char* to = out.data + out.length;
+    std::memcpy(to, from, n);
+    for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
+        *nul++ = ' ';
+    }
+    out.length += static_cast<int>(n);
+    out.data[out.length] = '\0';
+    return n;
+}
+
 // The archive from the cursor's index on: the room is looked at after each line end only, and a
 // chunk ends after a line end when at least two more characters follow. A line longer than the
-// reserve (archives have none) would end the chunk where the buffer is full.
-bool emitArchive(EmitCursor& cursor, OutputBuffer& out, std::string_view text) {
-    auto p = static_cast<std::size_t>(cursor.index);
-    while (p < text.size()) {
-        if (out.length + 1 >= out.size) {  // the buffer is full inside a line
-            cursor.index = static_cast<int>(p);
-            return false;
+// reserve (archives have none) would end the chunk where the buffer is full. One piece of the
+// source is read per chunk: what the chunk has room for, and the character after it; the text
+// between line ends is copied a run at a time.
+bool emitArchive(EmitCursor& cursor, OutputBuffer& out, const ArchiveSource& source) {
+    const std::int64_t total = source.size();
+    const std::int64_t start = cursor.index;
+    const std::size_t room = out.size > out.length ? static_cast<std::size_t>(out.size - out.length) : 0;
+    const std::string_view text = source.read(start, room + 1);
+    std::size_t k = 0;  // in text; a file that cannot be read ends early
+    auto stop = [&](bool complete) {
+        cursor.index = static_cast<int>(start + static_cast<std::int64_t>(k));
+        return complete;
+    };
+    while (k < text.size()) {
+        if (out.length + 1 >= out.size) return stop(false);  // the buffer is full inside a line
+        // The characters up to the next line end, as many as the buffer has room for.
+        if (const std::size_t run = putRun(out, text, k, static_cast<std::size_t>(out.size - 1 - out.length)); run != 0) {
+            k += run;
+            continue;
         }
-        const char c = text[p++];
+        const char c = text[k++];
         out.put(c);
-        if (c == '\n' || c == '\r') {
-            if (c == '\n' && p < text.size() && text[p] == '\r') out.put(text[p++]);
-            if (out.roomLow() && text.size() - p >= 2) {
-                cursor.index = static_cast<int>(p);
-                return false;
-            }
-        }
+        if (c == '\n' && k < text.size() && text[k] == '\r') out.put(text[k++]);
+        if (out.roomLow() && total - (start + static_cast<std::int64_t>(k)) >= 2) return stop(false);
     }
-    cursor.index = static_cast<int>(p);
-    return true;
+    return stop(true);
 }
 
 // The sections of the text, in order. Each writes from the cursor's index on (0 when it begins)
@@ -315,7 +341,7 @@ SectionResult cellDefinitions(const StructureRecord& r, EmitCursor& c, OutputBuf
 }
 
 SectionResult archive(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
-    const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->front() != ':';
+    const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->read(0, 1) != ":";
     if (!present) return SectionResult::kComplete;
     if (c.index == 0) emitText(out, "BEGIN_ARCHIVE\n");
     if (!emitArchive(c, out, *r.archiveText)) return SectionResult::kChunkFull;

@@ -1,5 +1,7 @@
 #include "formats/archive.hpp"
 
+#include <cstring>
+
 #include "formats/read_context.hpp"
 #include "geometry/zmatrix.hpp"
 #include "text/line_reader.hpp"
@@ -52,6 +54,27 @@ void readAtomBlock(InputStream& in, std::string& line, std::string* echo, ZMatri
         for (std::size_t i = 0; i < 3; ++i) putFixed(xyz[i], parseDouble(w[i + 1]) * kAngstromPerBohr, 0, 12);
         addZMatrixRow(zm, cutToken(w[0]), xyz[0], xyz[1], xyz[2]);
     }
+}
+
+// Passes over the next line where it stands in the stream's buffer when it is plain: a short
+// line ended by LF alone, without CR or FF, that does not begin with "GEOMETRY". It is then
+// what readLine would give (and echo), and nothing to parse; false leaves every other line to
+// readLine. The bulk of a converted checkpoint's archive is such lines of numbers.
+bool skipPlainLine(InputStream& in, std::string* echo) {
+    constexpr std::size_t kPlainLength = 200;  // well inside a piece
+    const std::string_view b = in.buffered();
+    const std::size_t window = b.size() < kPlainLength ? b.size() : kPlainLength;
+    const void* lf = std::memchr(b.data(), '\n', window);
+    if (lf == nullptr) return false;
+    const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - b.data()) + 1;
+    const std::string_view line = b.substr(0, n);
+    if (line.starts_with("GEOMETRY") || std::memchr(line.data(), '\r', n) != nullptr ||
+        std::memchr(line.data(), '\f', n) != nullptr) {
+        return false;
+    }
+    appendEcho(echo, line);
+    in.advance(n);
+    return true;
 }
 
 }  // namespace
@@ -115,7 +138,9 @@ int readArchive(InputStream& in, StructureRecord& record, std::string* echoBuffe
 
     ZMatrix zm;
     zm.internalCoordinates = 0;
-    while (readLine(in, line, kLines)) {
+    for (;;) {
+        if (skipPlainLine(in, echoBuffer)) continue;
+        if (!readLine(in, line, kLines)) break;
         appendEcho(echoBuffer, line);
         if (line.starts_with("GEOMETRY") && !line.starts_with("GEOMETRY2")) readAtomBlock(in, line, echoBuffer, zm);
     }

@@ -1,5 +1,6 @@
 #include "platform/platform.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 
 #if defined(_WIN32)
@@ -56,7 +57,8 @@ std::string moduleDirectory() {
 
 std::string sharedLibraryName(const std::string& name) { return name + ".dll"; }
 
-std::FILE* anonymousTempFile() {
+OwnedFile openTemporaryFile() {
+    errno = 0;
     // tmpfile() writes into the root of the system drive, which needs rights there; the user's
     // temporary folder does not. The file is deleted when its last handle closes.
     char folder[MAX_PATH + 1] = {};
@@ -77,7 +79,7 @@ std::FILE* anonymousTempFile() {
     }
     std::FILE* stream = _fdopen(fd, "w+b");
     if (stream == nullptr) _close(fd);
-    return stream;
+    return OwnedFile(stream);
 }
 
 bool seekFile(std::FILE* stream, std::int64_t offset) { return _fseeki64(stream, offset, SEEK_SET) == 0; }
@@ -139,7 +141,10 @@ std::string moduleDirectory() {
 
 std::string sharedLibraryName(const std::string& name) { return "lib" + name + ".so"; }
 
-std::FILE* anonymousTempFile() { return std::tmpfile(); }
+OwnedFile openTemporaryFile() {
+    errno = 0;
+    return OwnedFile(std::tmpfile());
+}
 
 bool seekFile(std::FILE* stream, std::int64_t offset) {
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
@@ -167,6 +172,8 @@ std::FILE* divertStandardOutput() {
 }
 
 #endif
+
+std::FILE* anonymousTempFile() { return openTemporaryFile().release(); }
 
 std::int64_t fileSize(std::FILE* stream) {
     if (stream == nullptr) return -1;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/owned_file.hpp"
+
 namespace qx::platform {
 
 // Loads the library at path (a full path: nothing is looked up on a search path or in the
@@ -23,7 +25,10 @@ std::string moduleDirectory();
 std::string sharedLibraryName(const std::string& name);
 
 // An anonymous temporary file opened for update, removed when closed (and when the process
-// ends). Null when none can be made.
+// ends). Empty when none can be made; errno then holds the C library's reason, or 0 when the
+// system gave none that errno can tell.
+OwnedFile openTemporaryFile();
+// The same, for a caller that closes it itself; null when none can be made.
 std::FILE* anonymousTempFile();
 
 // Moves to a byte offset from the start of the file, beyond 2 GB as well (a long, the offset

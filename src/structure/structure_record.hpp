@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "structure/archive_source.hpp"
 #include "text/fixed_text.hpp"
 
 namespace qx {
@@ -64,7 +65,7 @@ struct StructureRecord {
     int multiplicity = 1;
     std::string keywords;  // at most kKeywordsLimit characters; empty means the emitters' default
 
-    std::optional<std::string> archiveText;
+    std::optional<ArchiveSource> archiveText;
     std::optional<UnitCell> unitCell;
     std::optional<std::string> spaceGroupText;
     std::optional<std::string> symmetryText;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "emit/native_emitter.hpp"
+#include "platform/platform.hpp"
 
 namespace qx {
 namespace {
@@ -184,6 +186,23 @@ TEST(NativeEmitter, ChunksConcatenateToTheOneChunkTextForEveryBufferSize) {
         for (const auto& c : chunks) joined += c;
         ASSERT_TRUE(joined == whole) << "outSize " << size << " lengths " << joined.size() << " " << whole.size()
                                      << " first difference at " << std::mismatch(joined.begin(), joined.end(), whole.begin(), whole.end()).first - joined.begin();
+    }
+}
+
+// An archive kept in a file comes in the very chunks of the same archive held in memory, at
+// every buffer size: the file is read one piece per chunk.
+TEST(NativeEmitter, AnArchiveInAFileComesInTheChunksOfTheTextInMemory) {
+    Emitting h;
+    everything(h, 40);
+    const std::string archive(h.record.archiveText->read(0, 1 << 20));
+    for (int size = 768; size < 4200; size += (size < 1100 ? 1 : 37)) {
+        h.record.archiveText = archive;
+        const auto inMemory = emitChunks(h, "everything", size);
+        platform::OwnedFile file = platform::openTemporaryFile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(archive.data(), 1, archive.size(), file.get()), archive.size());
+        h.record.archiveText.emplace(std::move(file), static_cast<std::int64_t>(archive.size()));
+        ASSERT_TRUE(emitChunks(h, "everything", size) == inMemory) << "outSize " << size;
     }
 }
 

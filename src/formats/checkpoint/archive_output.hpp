@@ -3,7 +3,10 @@
 // large pieces. Numbers are appended with the put* helpers of numbers.hpp and putArchiveReal.
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,12 +46,139 @@ private:
     bool failed_ = false;
 };
 
+namespace archive_real {
+
+constexpr std::size_t kWidth = 19;
+
+// A 128-bit unsigned integer from two halves: portable to the 32-bit builds.
+struct Wide {
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+};
+
+constexpr Wide multiply(std::uint64_t a, std::uint64_t b) noexcept {
+    const std::uint64_t a0 = a & 0xffffffffU, a1 = a >> 32, b0 = b & 0xffffffffU, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xffffffffU) + (p10 & 0xffffffffU);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xffffffffU)};
+}
+
+constexpr std::uint64_t kPow10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+                                      1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+                                      1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+                                      1000000000000000000ULL, 10000000000000000000ULL};
+
+// The eleven significant digits of |value| as printf rounds them (to nearest, a tie to even),
+// exactly: |value| = m * 2^-s, so |value| * 10^(10 - exponent) = m * 10^(10 - exponent) / 2^s, a
+// 128-bit product shifted right. For 10^-9 <= |value| < 10^11 (the exponents of nearly every
+// value a checkpoint holds), where 10^(10 - exponent) fits in 64 bits; false elsewhere, which
+// the exact path of std::to_chars takes.
+inline bool roundDigits(double value, std::uint64_t& digits, int& exponent) noexcept {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) return false;  // zero, subnormal, inf, nan
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int s = 1075 - biased;  // |value| = m / 2^s
+    // floor(log10 |value|), estimated from the binary exponent (log10(2) ~ 78913 / 2^18) and
+    // corrected below.
+    int e = ((biased - 1023) * 78913) >> 18;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 10 - e;
+        if (k < 0 || k > 19 || s <= 0 || s >= 128) return false;
+        const Wide p = multiply(m, kPow10[k]);
+        // floor(p / 2^s), and what is left compared with half of 2^s.
+        std::uint64_t whole = 0;
+        int above = 0;  // the rest against one half: -1 below, 0 equal, 1 above
+        if (s >= 64) {
+            const int t = s - 64;
+            whole = t == 0 ? p.hi : p.hi >> t;
+            const std::uint64_t restHi = t == 0 ? 0 : p.hi & ((std::uint64_t{1} << t) - 1);
+            const std::uint64_t halfHi = t == 0 ? 0 : std::uint64_t{1} << (t - 1);
+            if (t == 0) {
+                above = p.lo > (std::uint64_t{1} << 63) ? 1 : p.lo == (std::uint64_t{1} << 63) ? 0 : -1;
+            } else {
+                above = restHi > halfHi ? 1 : restHi < halfHi ? -1 : p.lo != 0 ? 1 : 0;
+            }
+        } else {
+            if (p.hi >> s != 0) return false;  // more than 64 bits: the estimate was far off
+            whole = (p.hi << (64 - s)) | (p.lo >> s);
+            const std::uint64_t rest = p.lo & ((std::uint64_t{1} << s) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (s - 1);
+            above = rest > half ? 1 : rest < half ? -1 : 0;
+        }
+        if (whole < kPow10[10]) {
+            --e;
+            continue;
+        }
+        if (whole >= kPow10[11]) {
+            ++e;
+            continue;
+        }
+        if (above > 0 || (above == 0 && (whole & 1U) != 0)) ++whole;
+        if (whole == kPow10[11]) {  // 9.99999999995.. carries into a new leading digit
+            whole = kPow10[10];
+            ++e;
+        }
+        digits = whole;
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
+// The decimal pairs 00 to 99, two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// x (below 100000) as five digits at to.
+inline void putFiveDigits(char* to, std::uint32_t x) noexcept {
+    to[4] = static_cast<char>('0' + x % 10);
+    x /= 10;
+    const std::uint32_t lowPair = x % 100;
+    const std::uint32_t highPair = x / 100;
+    to[0] = kDigitPairs[2 * highPair];
+    to[1] = kDigitPairs[2 * highPair + 1];
+    to[2] = kDigitPairs[2 * lowPair];
+    to[3] = kDigitPairs[2 * lowPair + 1];
+}
+
+}  // namespace archive_real
+
 // One archive real: printf's "%19.10le" (right-aligned in 19 characters, ten decimals, an
 // exponent of at least two digits) with every "e" turned into "D": 1.5 gives
 // "   1.5000000000D+00".
 template <class Sink>
 void putArchiveReal(Sink& sink, double value) {
-    constexpr std::size_t kWidth = 19;
+    constexpr std::size_t kWidth = archive_real::kWidth;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (archive_real::roundDigits(value, digits, exponent)) {
+        // Two exponent digits: "  -d.ddddddddddD+ee", the sign's place blank for a positive value.
+        std::array<char, kWidth> field;
+        field[0] = ' ';
+        field[1] = ' ';
+        field[2] = std::signbit(value) ? '-' : ' ';
+        const auto low = static_cast<std::uint32_t>(digits % 100000);  // the last five digits
+        const auto high = static_cast<std::uint32_t>(digits / 100000);  // the first six
+        archive_real::putFiveDigits(field.data() + 10, low);
+        archive_real::putFiveDigits(field.data() + 5, high % 100000);
+        field[3] = static_cast<char>('0' + high / 100000);
+        field[4] = '.';
+        field[15] = 'D';
+        field[16] = exponent < 0 ? '-' : '+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        field[17] = static_cast<char>('0' + e / 10);
+        field[18] = static_cast<char>('0' + e % 10);
+        sink.append(field.data(), kWidth);
+        return;
+    }
     std::array<char, 64> field{};
     const auto r = std::to_chars(field.data() + kWidth, field.data() + field.size(), value, std::chars_format::scientific, 10);
     std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - (field.data() + kWidth)) : 0;

@@ -18,12 +18,9 @@ namespace {
 // storage and contents, as the reservations promise.
 template <class T>
 bool ensureSize(std::vector<T>& v, std::size_t n) {
-    try {
+    return allocates([&] {
         if (v.size() < n) v.resize(n);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    });
 }
 
 void zeroFirst(std::vector<double>& v, std::size_t n) {
@@ -201,9 +198,7 @@ int buildSwitchingMap(CheckpointData& data) {
     const auto nBasis = static_cast<std::size_t>(std::max(data.nBasis, 0));
     data.switchingMap.clear();
     if (!data.pureSwitching) {
-        try {
-            data.switchingMap.resize(nBasis);
-        } catch (const std::bad_alloc&) {
+        if (!allocates([&] { data.switchingMap.resize(nBasis); })) {
             logMessage("Out of memory allocating switching array\n");
             return kCheckpointStorage;
         }
@@ -213,9 +208,7 @@ int buildSwitchingMap(CheckpointData& data) {
     const auto shells = std::min<std::size_t>(static_cast<std::size_t>(std::max(data.nShells, 0)), data.archiveShellType.size());
     std::size_t total = 0;
     for (std::size_t i = 0; i < shells; ++i) total += shellMap(data.archiveShellType[i], data.pureFlag[i]).size();
-    try {
-        data.switchingMap.reserve(total);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] { data.switchingMap.reserve(total); })) {
         logMessage("Out of memory allocating switching array\n");
         return kCheckpointStorage;
     }

@@ -4,6 +4,8 @@
 // and the flags the section scanner sets. It lives for one call of convertCheckpoint.
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,21 @@ struct CheckpointData {
     // ask for.
     std::int64_t inputBytes = -1;
 };
+
+// Runs grow, which sizes the conversion's arrays: false when the storage cannot be had, because
+// the system has none left or because the size is more than a vector may hold (on 32 bits, more
+// than 268,435,455 doubles): either way the file asks for storage the conversion cannot have.
+template <class Grow>
+bool allocates(Grow&& grow) {
+    try {
+        grow();
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
 
 // Entry i of an energy or coefficient array: 0 for entries the file did not supply.
 inline double coefficient(const std::vector<double>& matrix, std::int64_t i) noexcept {

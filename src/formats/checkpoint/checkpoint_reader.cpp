@@ -1,6 +1,7 @@
 #include "formats/checkpoint/checkpoint_reader.hpp"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,7 @@ private:
     int reserveShellsInFile(int n);
     int reservePrimitivesInFile(int n);
 
+    bool nextReal(double& value);
     template <class Store>
     void readInts(std::int64_t count, Store store);
     template <class Store>
@@ -279,6 +281,114 @@ void SectionScanner::readInts(std::int64_t count, Store store) {
     dropRestOfLine();
 }
 
+// Powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Whether the eight characters at p are all digits, and their value. On a little-endian
+// machine they are looked at as one 64-bit word.
+bool eightDigits(const char* p, std::uint32_t& value) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+        if (((v & kHigh) | (((v + 0x0606060606060606ULL) & kHigh) >> 4)) != 0x3333333333333333ULL) return false;
+        v = (v & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;             // pairs
+        v = (v & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;         // fours
+        value = static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32);
+        return true;
+    } else {
+        std::uint32_t x = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (!isDigit(p[k])) return false;
+            x = x * 10 + static_cast<std::uint32_t>(p[k] - '0');
+        }
+        value = x;
+        return true;
+    }
+}
+
+// The next real of an array, as StreamFieldScanner::number reads it: white space, a sign,
+// digits with a point, an exponent. A value that lies wholly in the stream's buffer (nearly
+// every one) is read where it stands in one pass: with at most 15 significant digits and a
+// decimal exponent within 22 it is the one exact product or quotient that parseDoublePrefix
+// computes for it too (Clinger's fast path), else parseDoublePrefix parses the field. nan,
+// inf, no number at all and a value that runs to the end of the buffer go through the field
+// scanner.
+bool SectionScanner::nextReal(double& value) {
+    const std::string_view b = in_.buffered();
+    const std::size_t size = b.size();
+    std::size_t i = 0;
+    while (i < size && isSpace(b[i])) ++i;
+    std::size_t j = i;
+    const bool negative = j < size && b[j] == '-';
+    if (j < size && (b[j] == '+' || b[j] == '-')) ++j;
+    // The layout checkpoints write, d.ddddddddE+dd, read at once: nine significant digits
+    // (leading zeros add nothing to the mantissa) and a two-digit exponent, then no more digits.
+    if (j + 14 < size && b[j + 1] == '.' && (b[j + 10] == 'E' || b[j + 10] == 'e') &&
+        (b[j + 11] == '+' || b[j + 11] == '-') && !isDigit(b[j + 14])) {
+        std::uint32_t eight = 0;
+        const bool plain = isDigit(b[j]) && isDigit(b[j + 12]) && isDigit(b[j + 13]) && eightDigits(b.data() + j + 2, eight);
+        if (plain) {
+            const std::uint32_t m = static_cast<std::uint32_t>(b[j] - '0') * 100000000U + eight;
+            const int e = (b[j + 12] - '0') * 10 + (b[j + 13] - '0');
+            const int exponent = (b[j + 11] == '-' ? -e : e) - 8;
+            if (exponent >= -22 && exponent <= 22) {
+                in_.advance(j + 14);
+                const auto d = static_cast<double>(m);
+                const double v = exponent >= 0 ? d * kExactPowersOfTen[static_cast<std::size_t>(exponent)]
+                                               : d / kExactPowersOfTen[static_cast<std::size_t>(-exponent)];
+                value = negative ? -v : v;
+                return true;
+            }
+        }
+    }
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool digits = false;
+    auto digit = [&](char c) {
+        digits = true;
+        if (mantissa != 0 || c != '0') {
+            ++significant;
+            if (significant <= 15) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        }
+    };
+    for (; j < size && isDigit(b[j]); ++j) digit(b[j]);
+    if (j < size && b[j] == '.') {
+        for (++j; j < size && isDigit(b[j]); ++j) {
+            digit(b[j]);
+            --exponent;
+        }
+    }
+    bool simple = true;
+    if (digits && j < size && (b[j] == 'e' || b[j] == 'E')) {
+        ++j;
+        const bool negativeExponent = j < size && b[j] == '-';
+        if (j < size && (b[j] == '+' || b[j] == '-')) ++j;
+        int e = 0;
+        for (; j < size && isDigit(b[j]); ++j) {
+            if (e > 1000) simple = false;
+            if (simple) e = e * 10 + (b[j] - '0');
+        }
+        exponent += negativeExponent ? -e : e;
+    }
+    if (!digits || j >= size) return values_.number(value);
+    in_.advance(j);
+    if (significant > 15 || !simple || ((exponent < -22 || exponent > 22) && mantissa != 0)) {
+        const Parsed<double> p = parseDoublePrefix(b.substr(i, j - i));
+        if (!p.ok()) return false;
+        value = p.value;
+        return true;
+    }
+    if (exponent < -22 || exponent > 22) exponent = 0;
+    const auto m = static_cast<double>(mantissa);
+    const double v = exponent >= 0 ? m * kExactPowersOfTen[static_cast<std::size_t>(exponent)]
+                                   : m / kExactPowersOfTen[static_cast<std::size_t>(-exponent)];
+    value = negative ? -v : v;
+    return true;
+}
+
 template <class Store>
 void SectionScanner::readReals(std::int64_t count, Store store) {
     if (count <= 0) {
@@ -287,7 +397,7 @@ void SectionScanner::readReals(std::int64_t count, Store store) {
     }
     for (std::int64_t i = 0; i < count; ++i) {
         double v = 0.0;
-        if (!values_.number(v)) break;
+        if (!nextReal(v)) break;
         store(i, v);
     }
     dropRestOfLine();
@@ -309,9 +419,7 @@ int SectionScanner::readEnergies(std::vector<double>& energies, int code, bool s
     // The entries after the values read are 0: past the end of the vector, or cleared here.
     const std::int64_t n = std::min(d_.nBasis, d_.nOrbitals);
     if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating basis functions\n");
-    try {
-        energies.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] { energies.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0); })) {
         return failWith(kCheckpointStorage, "Error allocating basis functions\n");
     }
     readReals(n, [&](std::int64_t i, double v) { energies[static_cast<std::size_t>(i)] = v; });
@@ -333,9 +441,9 @@ int SectionScanner::readCoefficients(std::vector<double>& matrix, int code, bool
     const std::int64_t full = static_cast<std::int64_t>(d_.nBasis) * d_.nBasis;
     const std::int64_t n = std::min<std::int64_t>(count, full);
     if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating basis functions\n");
-    try {
-        if (n > 0 && matrix.size() < static_cast<std::size_t>(n)) matrix.resize(static_cast<std::size_t>(n), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] {
+            if (n > 0 && matrix.size() < static_cast<std::size_t>(n)) matrix.resize(static_cast<std::size_t>(n), 0.0);
+        })) {
         return failWith(kCheckpointStorage, "Error allocating basis functions\n");
     }
     // Entries past the values read are 0: they are absent from the vector (coefficient()), or
@@ -378,9 +486,7 @@ int SectionScanner::readPostDensity(std::vector<double>& density, int firstCode,
 // held), or the storage code with the message.
 int SectionScanner::readDensity(std::vector<double>& density, int count, const char* storageMessage) {
     if (!fileCanHold(count)) return failWith(kCheckpointStorage, storageMessage);
-    try {
-        density.resize(static_cast<std::size_t>(count), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] { density.resize(static_cast<std::size_t>(count), 0.0); })) {
         return failWith(kCheckpointStorage, storageMessage);
     }
     readReals(count, [&](std::int64_t i, double v) { density[static_cast<std::size_t>(i)] = v; });
@@ -512,9 +618,7 @@ int SectionScanner::forceConstants(const SectionLabel& s) {
         return failWith(s.sizeCode, "Error reading G92 archive (forces 2)\n");
     }
     if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating CFC\n");
-    try {
-        d_.forceConstants.assign(static_cast<std::size_t>(n), 0.0);
-    } catch (const std::bad_alloc&) {
+    if (!allocates([&] { d_.forceConstants.assign(static_cast<std::size_t>(n), 0.0); })) {
         return failWith(kCheckpointStorage, "Error allocating CFC\n");
     }
     readReals(n, [&](std::int64_t i, double v) { d_.forceConstants[static_cast<std::size_t>(i)] = v; });
@@ -608,6 +712,35 @@ int convertCheckpoint(InputStream& input, ArchiveOutput& output, std::int64_t in
     return writeArchive(data, output);
 }
 
+namespace {
+
+// The host's text of a temporary file that cannot be made or written: with the C library's
+// reason when errno tells one, else a plain one (never the text of "no error").
+std::string temporaryFileProblem(int error) {
+    return cat(" Problem creating temporary file '", error != 0 ? std::strerror(error) : "no temporary file could be made", "'");
+}
+
+// What a pipe delivers, copied into a temporary file: it has a size, which bounds what the
+// checkpoint's declared counts may ask for. Empty, with the reason in message, when the copy
+// cannot be made.
+platform::OwnedFile spoolInput(InputStream& input, std::string& message) {
+    platform::OwnedFile spool = platform::openTemporaryFile();
+    bool written = spool != nullptr;
+    if (written) errno = 0;
+    for (std::string_view chunk = input.buffered(); written && !chunk.empty(); chunk = input.buffered()) {
+        written = std::fwrite(chunk.data(), 1, chunk.size(), spool.get()) == chunk.size();
+        input.advance(chunk.size());
+    }
+    if (!written || std::fflush(spool.get()) != 0) {
+        message = temporaryFileProblem(errno);
+        return {};
+    }
+    std::rewind(spool.get());
+    return spool;
+}
+
+}  // namespace
+
 int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& message) {
     message.clear();
     // A checkpoint is one job: its sections run to the end of the file. A file the conversion
@@ -615,60 +748,50 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
     // is left of it is no checkpoint of its own.
     if (handle.structureCount > 1 || handle.stream.atEnd()) return kNoMoreStructures;
 
-    std::FILE* temporary = platform::anonymousTempFile();
+    // Both temporary files are owned here and closed on every way out, an exception included.
+    platform::OwnedFile temporary = platform::openTemporaryFile();
     if (temporary == nullptr) {
-        const int error = errno;
-        message = cat(" Problem creating temporary file '", std::strerror(error), "'");
+        message = temporaryFileProblem(errno);
         return 2;
     }
     // The input's size bounds what its declared counts may ask for. A pipe has none: what it
     // delivers is copied into a temporary file first, and converted from there.
     std::int64_t inputBytes = platform::fileSize(handle.file);
+    platform::OwnedFile spool;
     InputStream spooled;
-    std::FILE* spool = nullptr;
     if (inputBytes < 0 && handle.file != nullptr) {
-        spool = platform::anonymousTempFile();
-        bool written = spool != nullptr;
-        for (std::string_view chunk = handle.stream.buffered(); written && !chunk.empty(); chunk = handle.stream.buffered()) {
-            written = std::fwrite(chunk.data(), 1, chunk.size(), spool) == chunk.size();
-            handle.stream.advance(chunk.size());
-        }
-        if (!written || std::fflush(spool) != 0) {
-            const int error = errno;
-            if (spool != nullptr) std::fclose(spool);
-            std::fclose(temporary);
-            message = cat(" Problem creating temporary file '", std::strerror(error), "'");
-            return 2;
-        }
-        inputBytes = platform::tellFile(spool);
-        std::rewind(spool);
-        spooled = InputStream(spool);
+        spool = spoolInput(handle.stream, message);
+        if (spool == nullptr) return 2;
+        inputBytes = platform::fileSize(spool.get());
+        spooled = InputStream(spool.get());
     }
     int rc = 0;
     {
-        ArchiveOutput output(temporary);
+        ArchiveOutput output(temporary.get());
         rc = convertCheckpoint(spool != nullptr ? spooled : handle.stream, output, inputBytes);
-        if (spool != nullptr) std::fclose(spool);
         if (rc == 0 && !output.flush()) {
             logMessage("Error writing the converted archive\n");
             rc = kCheckpointStorage;
         }
     }
+    spooled = InputStream();
+    spool.reset();
     if (rc != 0) {
         message = cat(" Problem converting Checkpoint file, #", rc, "\n");
-        std::fclose(temporary);
         return 3;
     }
 
-    const std::int64_t size = platform::tellFile(temporary);
-    std::rewind(temporary);
+    // The archive stays in its file: the archive reader parses the atoms from it, and the
+    // structure's text is read from it piece by piece as the chunks go out.
+    const std::int64_t size = platform::tellFile(temporary.get());
+    std::rewind(temporary.get());
     StructureRecord& record = handle.record;
-    record.archiveText.emplace();
-    record.archiveText->reserve(static_cast<std::size_t>(size > 0 ? size : 0) + 1024);
-    InputStream archive(temporary);
     message.clear();
-    rc = readArchive(archive, record, &*record.archiveText);
-    std::fclose(temporary);
+    {
+        InputStream archive(temporary.get());
+        rc = readArchive(archive, record, nullptr);
+    }
+    record.archiveText.emplace(std::move(temporary), size);
     return rc;
 }
 

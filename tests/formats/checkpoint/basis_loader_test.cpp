@@ -241,6 +241,27 @@ TEST(ArchiveReal, MatchesPrintfWithD) {
         qx::putArchiveReal(got, v);
         ASSERT_EQ(got, want) << v;
     }
+    // Where rounding to eleven digits is closest to a boundary: twelve-digit decimals ending in
+    // 5 (some of them ties in binary as well), one unit of the last place either side of them,
+    // and values that carry into a new leading digit.
+    for (int i = 0; i < 200000; ++i) {
+        const auto mantissa = static_cast<double>(static_cast<std::int64_t>(rng() % 900000000000ULL) * 10 + 100000000005LL);
+        const double scale = std::pow(10.0, static_cast<double>(i % 3 ? rng() % 24 : rng() % 600) - (i % 3 ? 12 : 300));
+        double v = (i % 2 ? -1.0 : 1.0) * mantissa * scale / 1e11;
+        if (i % 5 == 1) v = std::nextafter(v, 0.0);
+        if (i % 5 == 2) v = std::nextafter(v, 2 * v);
+        if (i % 5 == 3) v = (rng() % 2 ? 9.99999999995 : 9.999999999949999) * scale;
+        if (i % 5 == 4) v = mantissa * (rng() % 2 ? 1.0 : 0.5);  // exact ties: 123456789015, 61728394507.5
+        std::array<char, 64> expected{};
+        std::snprintf(expected.data(), expected.size(), "%19.10le", v);
+        std::string want = expected.data();
+        for (char& c : want) {
+            if (c == 'e') c = 'D';
+        }
+        std::string got;
+        qx::putArchiveReal(got, v);
+        ASSERT_EQ(got, want) << v;
+    }
     std::string one;
     qx::putArchiveReal(one, 1.5);
     EXPECT_EQ(one, "   1.5000000000D+00");

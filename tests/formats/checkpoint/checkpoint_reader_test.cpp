@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,40 @@ TEST(CheckpointReader, ScannedValues) {
     EXPECT_EQ(sqrtOnly.energyCount, 0);
     EXPECT_EQ(qx::coefficient(sqrtOnly.alphaCoefficients, 99), 1.0);
     EXPECT_EQ(qx::coefficient(sqrtOnly.alphaCoefficients, 100), 0.0);
+}
+
+// Every field of an array is the value parseDoublePrefix gives it, on either side of the limits
+// of the one-pass reading (15 significant digits, decimal exponents within 22, exponents beyond
+// 1000), with and without signs, points and exponent digits.
+TEST(CheckpointReader, ArrayRealsAreTheirParsedFields) {
+    const std::vector<std::string> fields = {
+        "1.40000000E+00", "-7.49631467E+01", "+.5", "5.", "-0.0", "0.000000000000000000000000012345",
+        "123456789012345", "1234567890123456", "0.1234567890123456789", "00000000000000000001.5",
+        "1e22", "1e23", "1e-22", "1e-23", "4.5e-400", "1.7e309", "-2.5E+0308", "1.5e", "2.5E+",
+        "1e0000000000000000000007", "3e1001", "0e999999", "9007199254740993", "1.00000000000000011102230246251565",
+        // The layout checkpoints write, and its neighbours.
+        "1.23456789E+01", "-0.00000000E+00", "0.00012345E+00", "9.99999999E-14", "9.99999999E-15", "1.23456789E+30",
+        "1.23456789E+31", "1.23456789E+123", "1.23456789e-05", "+9.87654321E-01", "1.23456789E+010",
+    };
+    for (std::size_t at = 0; at < fields.size(); ++at) {
+        // The field among others on its line, and the last of its line.
+        std::vector<std::string> row = {"0.25", fields[at], "-1.0", "2.0", "3.0", fields[at]};
+        std::string values;
+        for (std::size_t k = 0; k < row.size(); ++k) values += (k == 4 ? "\n " : " ") + row[k];
+        qx::CheckpointData d;
+        const std::string text = Fchk()
+                                     .integer("Number of atoms", 2)
+                                     .integers("Atomic numbers", {1, 1})
+                                     .line("Current cartesian coordinates              R   N=           6")
+                                     .line(values)
+                                     .text();
+        ASSERT_EQ(scan(text, d), 0) << fields[at];
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const double want = qx::parseDoublePrefix(row[k]).value;
+            const double got = d.bohrCoordinates[k];
+            EXPECT_TRUE(std::memcmp(&want, &got, sizeof want) == 0) << row[k] << ": " << got << " vs " << want;
+        }
+    }
 }
 
 TEST(CheckpointReader, MalformedArraysAndSkippedSections) {
