@@ -453,7 +453,11 @@ def _molecule(Chem, text, sanitize, removeHs):
     return mol
 
 
-def to_rdkit(path, sanitize=True, removeHs=True, **kw):
+# The format types that give coordinates only: to_rdkit perceives their bonds unless told not to.
+_COORDINATES_ONLY = frozenset({5, 6, 7, 11, 12, 13})
+
+
+def to_rdkit(path, sanitize=True, removeHs=True, bonds=None, **kw):
     """The structures of a file as RDKit molecules, read through the plug-in's SDF text.
 
     Each molecule has exactly the atoms of the structure: hydrogens are the ones the file lists
@@ -461,7 +465,9 @@ def to_rdkit(path, sanitize=True, removeHs=True, **kw):
     neighbours' counts), formal charges and isotopes come with the record, and its SD data items
     become the molecule's properties (the title is _Name). sanitize and removeHs are those of
     RDKit's mol-block parser; the other keywords are those of read() (format, option,
-    buffer_size, strict). A structure that fails in the plug-in or in RDKit gives None in its
+    buffer_size, strict). bonds is read()'s; by default (None) it is on for the formats that give
+    coordinates only (xyz, Z-matrix, q-chem, AMSOL, archive, checkpoint), so that they come as
+    molecules rather than lone atoms. A structure that fails in the plug-in or in RDKit gives None in its
     place (as RDKit's own suppliers do), unless strict is true: then a plug-in failure raises
     ReadError and an RDKit failure ValueError.
     """
@@ -469,8 +475,12 @@ def to_rdkit(path, sanitize=True, removeHs=True, **kw):
     if "to" in kw:
         raise TypeError("to_rdkit always reads the SDF text; 'to' cannot be given")
     strict = kw.get("strict", False)
+    if bonds is None:
+        # The type read() will open the file as: the given format, an alias, or the plug-in's
+        # answer for the file's name.
+        bonds = (_format_type(kw.get("format"), path) or file_type(path)) in _COORDINATES_ONLY
     molecules = []
-    with read(path, to="sdf", **kw) as structures:
+    with read(path, to="sdf", bonds=bonds, **kw) as structures:
         for s in structures:
             if s.error is not None:
                 molecules.append(None)

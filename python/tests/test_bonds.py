@@ -35,5 +35,10 @@ def test_bonds_give_the_molecules_with_their_charges(coordinates_only):
 
 
 def test_without_bonds_the_atoms_stay_unbonded(coordinates_only):
-    molecules = qxext.to_rdkit(coordinates_only, sanitize=False, removeHs=False)
+    molecules = qxext.to_rdkit(coordinates_only, sanitize=False, removeHs=False, bonds=False)
     assert [m.GetNumBonds() for m in molecules] == [0] * len(MOLECULES)
+
+
+def test_to_rdkit_perceives_bonds_of_coordinate_formats_by_default(coordinates_only):
+    molecules = qxext.to_rdkit(coordinates_only)
+    assert [canonical(m) for m in molecules] == [canonical(Chem.MolFromSmiles(s)) for s in MOLECULES]

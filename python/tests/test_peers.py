@@ -62,11 +62,16 @@ def test_rdkit_molecules_keep_bonds_of_an_sdf_file(tmp_path):
 def test_rdkit_adds_no_hydrogens_to_atoms_without_bonds(path, formulas, sanitize, removeHs):
     Chem = pytest.importorskip("rdkit.Chem")
     from rdkit.Chem.rdMolDescriptors import CalcMolFormula
-    molecules = strictly(qxext.to_rdkit, path, sanitize=sanitize, removeHs=removeHs)
+    molecules = strictly(qxext.to_rdkit, path, sanitize=sanitize, removeHs=removeHs, bonds=False)
     for mol in molecules:
         mol.UpdatePropertyCache(strict=False)
     assert [CalcMolFormula(m) for m in molecules] == formulas
     assert [m.GetNumAtoms() for m in molecules] == [3] * len(formulas)
+    # By default the bonds of these coordinates are perceived: water, whatever RDKit folds.
+    bonded = strictly(qxext.to_rdkit, path, sanitize=sanitize, removeHs=removeHs)
+    for mol in bonded:
+        mol.UpdatePropertyCache(strict=False)
+    assert [CalcMolFormula(m) for m in bonded] == formulas
 
 
 def sdf_of(tmp_path, smiles, setup):
