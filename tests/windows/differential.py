@@ -2,8 +2,9 @@
 """Mutants of every fixture give the same bytes on the Linux and the Windows build.
 
 Each mutant is a fixture of tests/data with a few deterministic changes (bytes flipped, lines
-deleted or duplicated, the file cut short, digits changed, numbers replaced by nan, inf or huge
-values, very long lines). Mutants are written in batches with their fixture's extension, and
+deleted, duplicated or swapped, the file cut short, digits changed, numbers replaced by nan, inf,
+huge, tiny or oddly spelt values, very long lines, line ends changed, high bytes and control
+characters). Mutants are written in batches with their fixture's extension, and
 each batch is converted by the Linux qxext and by qxext.exe under Wine in every output style, in
 one process per build and style (files marked with "==> FILE <==" lines), with a buffer size
 that changes from batch to batch. Standard output must be the same to the byte; standard error
@@ -39,7 +40,11 @@ REPLACEMENTS = (b"nan", b"NaN", b"-nan", b"inf", b"-inf", b"Infinity", b"1e308",
                 b"-1e400", b"1e-320", b"4.9e-324", b"2147483647", b"2147483648", b"-2147483649",
                 b"4294967296", b"9223372036854775808", b"99999999999999999999999", b"0", b"-0",
                 b"0.0000000000000000000001", b"1.7976931348623157e308", b"123456789.123456789",
-                b"0x10", b"1e", b"1.5d3", b"", b"--1")
+                b"0x10", b"1e", b"1.5d3", b"", b"--1", b"0x1p-1074", b"0x1.8p3", b"-0x", b"nan(123)",
+                b"1.#INF", b"1.#QNAN", b"INFINITY", b"+inf", b"1e-310", b"2.2250738585072011e-308",
+                b"1,5", b"+.5", b"5.", b"1e+", b"00000000000000000000001", b"0.49999999999999994",
+                b"1e23", b"9007199254740993", b"-2147483648", b"4294967295", b"1.0000000005",
+                b"0.0000000005", b"999999999.9999999995", b"1e-5", b"-1e-20")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -126,6 +131,21 @@ def long_line(rng, data):
     return b"".join(lines)
 
 
+def odd_bytes(rng, data):
+    """Characters a C library may class differently: high bytes, UTF-8, control characters."""
+    chars = (b"\xa0", b"\x85", b"\xe9", b"\xc3\xa9", b"\xef\xbb\xbf", b"\xe2\x80\x83", b"\t",
+             b"\x0b", b"\x0c", b"\x00", b"\x1a", b"\x7f", b"\xff", b"\xb2", b"\xd7")
+    b = bytearray(data)
+    for _ in range(rng.randint(1, 3)):
+        i = rng.randrange(len(b) + 1)
+        c = rng.choice(chars)
+        if rng.random() < 0.5 and i < len(b):
+            b[i:i + 1] = c
+        else:
+            b[i:i] = c
+    return bytes(b)
+
+
 def swap_lines(rng, data):
     lines = split_lines(data)
     i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
@@ -145,10 +165,10 @@ def line_ends(rng, data):
 MUTATIONS = {
     "flip": flip_bytes, "delete": delete_lines, "duplicate": duplicate_lines,
     "truncate": truncate, "digits": change_digits, "numbers": replace_numbers,
-    "longline": long_line, "swap": swap_lines, "lineends": line_ends,
+    "longline": long_line, "swap": swap_lines, "lineends": line_ends, "oddbytes": odd_bytes,
 }
 WEIGHTS = {"flip": 3, "delete": 3, "duplicate": 2, "truncate": 2, "digits": 4, "numbers": 5,
-           "longline": 1, "swap": 1, "lineends": 1}
+           "longline": 1, "swap": 1, "lineends": 1, "oddbytes": 2}
 
 
 def make_mutant(seed, index, fixtures, contents):
@@ -428,6 +448,13 @@ def main():
         results = runner.run(files, jobs)
         for name in files:
             compared[fmt(meta[name][1])] += 1
+        # Both builds missing the files would compare equal: every file must have been read.
+        marked = per_file(results[jobs[0]]["linux"][0])
+        if not set(files) <= set(marked):
+            print("the Linux qxext did not convert the files of %s/%s (%d of %d marked); its standard error:\n%s"
+                  % (args.work, folder, len(set(marked) & set(files)), len(files),
+                     results[jobs[0]]["linux"][1][-2000:].decode("latin-1")))
+            return 1
         if differences(results):
             suspects = differing_files(results, files)
             alone_any = False
