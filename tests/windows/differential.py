@@ -447,7 +447,7 @@ def main():
         jobs = [(style, size) for style in STYLES]
         results = runner.run(files, jobs)
         for name in files:
-            compared[fmt(meta[name][1])] += 1
+            compared[os.path.splitext(meta[name][1])[1].lower()] += 1
         # Both builds missing the files would compare equal: every file must have been read.
         marked = per_file(results[jobs[0]]["linux"][0])
         if not set(files) <= set(marked):
@@ -475,7 +475,7 @@ def main():
                                                   batch_number, runner.processes, elapsed,
                                                   " ".join(STYLES), " ".join(map(str, BUFFERS))))
     for f in sorted(compared):
-        print("  %-8s %6d mutants" % (f, compared[f]))
+        print("  %-8s %7d mutants" % (f, compared[f]))
 
     minimise_deadline = time.monotonic() + args.minimise_seconds
     for (idx, fixture, names), path, jobs, diffs in found:
