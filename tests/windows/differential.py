@@ -16,7 +16,7 @@ A difference is narrowed to its mutant, minimised by removing lines and bytes wh
 and saved as tests/data/FORMAT/mutants/NAME.EXT (with --save-dir; the Wine comparison covers it
 from then on) or in the work folder. The run fails when any difference is found.
 
-Mutant N of seed S is always the same file: --only N rebuilds it.
+Mutant N of seed S is always the same file (for the same fixtures): --only N rebuilds it.
 
 usage: differential.py --linux QXEXT --windows QXEXT.EXE --work DIR [--source DIR]
                        [--seconds 120] [--seed 1] [--batch 150] [--save-dir DIR] [--only N]
@@ -35,6 +35,7 @@ STYLES = ("native", "mol2", "sdf")
 BUFFERS = (768, 1000, 4096, 65536)
 PROCESS_TIMEOUT = 120
 MARK = re.compile(rb"^==> (.*) <==$")
+FILE_MARK = re.compile(rb"==> (batches/\S+) <==(?=\n|$)")
 NUMBER = re.compile(rb"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?")
 REPLACEMENTS = (b"nan", b"NaN", b"-nan", b"inf", b"-inf", b"Infinity", b"1e308", b"1e309",
                 b"-1e400", b"1e-320", b"4.9e-324", b"2147483647", b"2147483648", b"-2147483649",
@@ -258,17 +259,11 @@ def normalise(style, build, out, err):
 
 
 def per_file(text):
-    """{file name: its part of TEXT}, from the "==> FILE <==" lines."""
-    parts = {}
-    name = None
-    for line in text.split(b"\n"):
-        m = MARK.match(line)
-        if m:
-            name = m.group(1).decode("latin-1")
-            parts[name] = []
-        elif name is not None:
-            parts[name].append(line)
-    return {k: b"\n".join(v) for k, v in parts.items()}
+    """{file name: its part of TEXT}, from the "==> FILE <==" lines (a file whose text ends
+    without a line end has the next file's mark at the end of its last line)."""
+    marks = list(FILE_MARK.finditer(text))
+    return {m.group(1).decode("latin-1"): text[m.end():marks[k + 1].start() if k + 1 < len(marks) else len(text)]
+            for k, m in enumerate(marks)}
 
 
 def differences(results):
