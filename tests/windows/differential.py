@@ -13,8 +13,9 @@ text only the date and time columns of the program line (line 2 of each record, 
 are masked, as compare_with_wine.sh does.
 
 A difference is narrowed to its mutant, minimised by removing lines and bytes while it stays,
-and saved as tests/data/FORMAT/mutants/NAME.EXT (with --save-dir; the Wine comparison covers it
-from then on) or in the work folder. The run fails when any difference is found.
+and saved with its fixture's extension as SAVE_DIR/FOLDER/mutants/NAME.EXT, FOLDER the fixture's
+folder under tests/data (with --save-dir tests/data the Wine comparison covers it from then on),
+or in the work folder. The run fails when any difference is found.
 
 Mutant N of seed S is always the same file (for the same fixtures): --only N rebuilds it.
 
