@@ -295,7 +295,7 @@ def first_difference(a, b):
 
 def differing_files(results, files):
     """The files of a batch whose own output differs (all of them when it cannot tell)."""
-    suspects = set()
+    culprits = set()
     for (style, size), by_build in results.items():
         lo, le = normalise(style, "linux", *by_build["linux"][:2])
         wo, we = normalise(style, "windows", *by_build["windows"][:2])
@@ -304,10 +304,10 @@ def differing_files(results, files):
                 continue
             pa, pb = per_file(a), per_file(b)
             named = {f for f in set(pa) | set(pb) if pa.get(f) != pb.get(f)} & set(files)
-            suspects |= named if named else set(files)
+            culprits |= named if named else set(files)
         if by_build["linux"][2] != by_build["windows"][2]:
-            suspects |= set(files)
-    return [f for f in files if f in suspects]
+            culprits |= set(files)
+    return [f for f in files if f in culprits]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -366,9 +366,9 @@ def fixture_list(source, linux):
     types = out.decode().split()
     readable = []
     for line in out.decode().splitlines():
-        parts = line.rsplit(None, 1)
-        if len(parts) == 2 and parts[1].isdigit() and int(parts[1]) > 0:
-            readable.append(parts[0].rstrip(":"))
+        fields = line.rsplit(None, 1)
+        if len(fields) == 2 and fields[1].isdigit() and int(fields[1]) > 0:
+            readable.append(fields[0].rstrip(":"))
     if not readable and types:
         raise SystemExit("cannot read the output of qxext type:\n" + out.decode()[:500])
     return readable, len(files)
@@ -452,9 +452,9 @@ def main():
                      results[jobs[0]]["linux"][1][-2000:].decode("latin-1")))
             return 1
         if differences(results):
-            suspects = differing_files(results, files)
+            culprits = differing_files(results, files)
             alone_any = False
-            for name in suspects:
+            for name in culprits:
                 alone = differences(runner.run([name], jobs))
                 if alone:
                     alone_any = True
