@@ -27,6 +27,8 @@ fi
 logs=$(mktemp -d -t qx_valgrind.XXXXXX)
 trap 'rm -rf "$logs"' EXIT
 status=0
+# Tests that budget the address space skip themselves: under memcheck it is the tool's.
+export QX_UNDER_VALGRIND=1
 valgrind --quiet --error-exitcode=1 --leak-check=full \
   --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible \
   --log-file="$logs/valgrind.%p" "$tests" --gtest_brief=1 --gtest_filter="$filter" >"$logs/tests" 2>&1 || status=$?

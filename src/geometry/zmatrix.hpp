@@ -119,7 +119,24 @@ constexpr std::string_view asField(std::string_view text) noexcept {
     return text;
 }
 
-using OptionalField = std::optional<std::string_view>;
+// A reference field of a row, or none (Cartesian rows pass none). Every member is always
+// initialised, unlike std::optional's payload, which an optimiser may read ahead of its flag.
+class OptionalField {
+public:
+    constexpr OptionalField() noexcept = default;
+    constexpr OptionalField(std::nullopt_t) noexcept {}
+    constexpr OptionalField(std::string_view text) noexcept : text_(text), given_(true) {}
+    constexpr OptionalField(const char* text) noexcept : OptionalField(std::string_view(text)) {}
+    constexpr explicit operator bool() const noexcept { return given_; }
+    constexpr const std::string_view& operator*() const noexcept { return text_; }
+    constexpr const std::string_view* operator->() const noexcept { return &text_; }
+    // The text, or an empty view when there is none.
+    [[nodiscard]] constexpr std::string_view value_or(std::string_view other) const noexcept { return given_ ? text_ : other; }
+
+private:
+    std::string_view text_;
+    bool given_ = false;
+};
 
 // Stores a row. Returns 0, or -k when the Z-matrix row k (counted from 1) is malformed for its
 // position; the row is stored and counted either way. Cartesian rows pass no reference atoms.

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ TEST(CheckpointLargeBasis, ConvertsWithinTheMemoryOfItsArrays) {
 #if !defined(__linux__)
     GTEST_SKIP() << "the memory budget is set with setrlimit";
 #else
+    // Under memcheck the address space is the tool's, not the program's.
+    if (std::getenv("QX_UNDER_VALGRIND") != nullptr) GTEST_SKIP() << "an address-space budget means nothing under valgrind";
     constexpr int kBasis = 2000;
     const std::string path = qxtest::writeTempFile("large_basis.fchk", "");
     writeCheckpoint(path, kBasis);
