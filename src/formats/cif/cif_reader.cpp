@@ -392,8 +392,9 @@ struct CifReader {
     void processValue(std::string_view value, bool isNull) {
         const CifValue type = typeOfColumn(columnIndex);
         const Parsed<double> number = parseDoublePrefix(value);
-        // a coordinate that is no number takes its place on a helix, so that atoms stay apart
-        auto coordinate = [&](double unknown) { return isNull ? 0.0 : number.ok() ? number.value : unknown; };
+        // a coordinate that is no number takes its place on a helix, so that atoms stay apart;
+        // the place is worked out only for such a value
+        auto coordinate = [&](auto unknown) { return isNull ? 0.0 : number.ok() ? number.value : unknown(); };
         switch (type) {
             case CifValue::kNote:
                 appendComment(record, value);
@@ -401,15 +402,15 @@ struct CifReader {
                 break;
             case CifValue::kCartesianX:
             case CifValue::kFractionalX:
-                atom.x = coordinate(0.5 * atomOrdinal);
+                atom.x = coordinate([&] { return 0.5 * atomOrdinal; });
                 break;
             case CifValue::kCartesianY:
             case CifValue::kFractionalY:
-                atom.y = coordinate(portable::cos(0.2 * atomOrdinal));
+                atom.y = coordinate([&] { return portable::cos(0.2 * atomOrdinal); });
                 break;
             case CifValue::kCartesianZ:
             case CifValue::kFractionalZ:
-                atom.z = coordinate(portable::sin(0.2 * atomOrdinal));
+                atom.z = coordinate([&] { return portable::sin(0.2 * atomOrdinal); });
                 zSeen = true;
                 break;
             case CifValue::kTypeSymbol:
