@@ -257,7 +257,7 @@ struct CifReader {
     NameBuffer& name;
     StructureRecord& record;
     CifTokenizer tokenizer;
-    std::string token;
+    std::string_view token;  // into the tokenizer's line or text, until the next token
 
     ParserState parserState = kOutside;
     std::array<CifValue, kMaxColumns> columnTypes{};  // kNone when value-initialised
@@ -353,7 +353,7 @@ struct CifReader {
         emitAtom(atom, true);
     }
 
-    void declare(const std::string& tag) {
+    void declare(std::string_view tag) {
         if (parserState == kOutside) columnIndex = 0;
         // columnTypes has room for 64 columns: the columns beyond are ignored altogether.
         const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(tag) : nullptr;
@@ -379,7 +379,7 @@ struct CifReader {
                 if (loopClass == kBond) bond = CurrentBond{};
             }
             if (value == CifValue::kNote && parserState == kOutside) {
-                appendComment(record, std::string_view(tag).substr(1));
+                appendComment(record, tag.substr(1));
                 appendComment(record, " : ");
             }
         }
@@ -649,7 +649,7 @@ struct CifReader {
             if (parserState == kLoopBody && columnIndex == 0 && kind == kCifTag) parserState = kOutside;
             const bool atRowBoundary = parserState == kOutside || (parserState == kLoopBody && columnIndex == 0);
             if (atRowBoundary && startsWithNoCase(token, "DATA_")) {
-                std::string upper = token;
+                std::string upper(token);
                 for (char& ch : upper) ch = toUpper(ch);
                 if (openBlock(upper)) {
                     endedAtBlock = true;

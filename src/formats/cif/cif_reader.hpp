@@ -34,9 +34,14 @@ struct CifTokenizer {
     std::string line;          // the line being read, with its line feed
     std::size_t position = 0;  // next character of line to look at
     std::size_t tokenStart = 0;  // where in line the last token began
+    std::string text;          // the value of the last semicolon text field
 };
 
-// The next token; its text goes into token.
+// The next token; token views its text, in tokenizer.line or tokenizer.text, until the next
+// call.
+int nextCifToken(CifTokenizer& tokenizer, std::string_view& token);
+
+// The same, with the text copied into token.
 int nextCifToken(CifTokenizer& tokenizer, std::string& token);
 
 // What the value of a tag does, by the keyword table. The numbers are the table's historical

@@ -27,7 +27,9 @@ bool readLine(CifTokenizer& t) {
 }
 
 // A semicolon text field that opens at the start of t.line.
-int readTextField(CifTokenizer& t, std::string& token) {
+int readTextField(CifTokenizer& t, std::string_view& view) {
+    std::string& token = t.text;
+    token.clear();
     bool cut = false;
     auto store = [&](std::string_view text) {
         const std::size_t room = CifTokenizer::kTokenLimit - token.size();
@@ -47,13 +49,14 @@ int readTextField(CifTokenizer& t, std::string& token) {
         store(t.line);
     }
     readLine(t);  // the rest of the closing line is ignored; at the end line stays empty
+    view = token;
     return cut ? kCifLongTextField : kCifTextField;
 }
 
 }  // namespace
 
-int nextCifToken(CifTokenizer& t, std::string& token) {
-    token.clear();
+int nextCifToken(CifTokenizer& t, std::string_view& token) {
+    token = {};
     for (;;) {
         while (t.position < t.line.size() && isSpace(t.line[t.position])) ++t.position;
         if (t.position < t.line.size() && t.line[t.position] != '#') break;
@@ -87,18 +90,25 @@ int nextCifToken(CifTokenizer& t, std::string& token) {
                 break;
             }
         }
-        token.assign(line.substr(start + 1, end - start - 1));
+        token = line.substr(start + 1, end - start - 1);
         t.position = end < line.size() && line[end] == c ? end + 1 : end;
         return kCifQuotedValue;
     }
 
     std::size_t i = start;
     while (i < line.size() && !isSpace(line[i]) && line[i] != '#') ++i;
-    token.assign(line.substr(start, i - start));
+    token = line.substr(start, i - start);
     t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
     if (token == "." || token == "?") return kCifNullValue;
     if (token.size() >= 2 && token[0] == '_') return kCifTag;
     return kCifWord;
+}
+
+int nextCifToken(CifTokenizer& t, std::string& token) {
+    std::string_view view;
+    const int kind = nextCifToken(t, view);
+    token.assign(view);
+    return kind;
 }
 
 }  // namespace qx
