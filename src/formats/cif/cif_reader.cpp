@@ -123,6 +123,12 @@ constexpr std::array<CifKeyword, 77> kKeywords = {{
 
 bool isCoordinate(CifValue value) noexcept { return value >= CifValue::kCartesianX && value <= CifValue::kFractionalZ; }
 bool isFractional(CifValue value) noexcept { return value >= CifValue::kFractionalX && value <= CifValue::kFractionalZ; }
+// The columns besides the coordinates whose values are read as numbers: the cell and the
+// fractionalisation of mmCIF atoms.
+bool readsNumber(CifValue value) noexcept {
+    return (value >= CifValue::kCellA && value <= CifValue::kCellGamma) ||
+           (value >= CifValue::kFractMatrix11 && value <= CifValue::kFractVector3);
+}
 
 bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     std::size_t i = 0;
@@ -391,7 +397,10 @@ struct CifReader {
     // any value and reads as 0 in a coordinate column.
     void processValue(std::string_view value, bool isNull) {
         const CifValue type = typeOfColumn(columnIndex);
-        const Parsed<double> number = parseDoublePrefix(value);
+        // only the coordinates, the cell and the frame are read as numbers (a null coordinate
+        // is 0 without reading)
+        const Parsed<double> number = (isCoordinate(type) && !isNull) || readsNumber(type) ? parseDoublePrefix(value)
+                                                                                             : Parsed<double>{};
         // a coordinate that is no number takes its place on a helix, so that atoms stay apart;
         // the place is worked out only for such a value
         auto coordinate = [&](auto unknown) { return isNull ? 0.0 : number.ok() ? number.value : unknown(); };
