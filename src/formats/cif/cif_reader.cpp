@@ -147,16 +147,86 @@ bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     return i == tag.size();
 }
 
-const CifKeyword* findKeyword(std::string_view tag) {
+// A tag in upper case without its leading "_", as the patterns are written; a tag is cut at 79
+// characters first.
+struct TagKey {
     std::array<char, 79> upper{};
-    const std::size_t n = tag.size() < upper.size() ? tag.size() : upper.size();
-    for (std::size_t i = 0; i < n; ++i) upper[i] = toUpper(tag[i]);
-    std::string_view key(upper.data(), n);
-    if (!key.empty() && key[0] == '_') key.remove_prefix(1);
-    for (const CifKeyword& k : kKeywords) {
-        if (patternMatches(k.keyPattern, key)) return &k;
+    std::string_view key;
+
+    explicit TagKey(std::string_view tag) {
+        const std::size_t n = tag.size() < upper.size() ? tag.size() : upper.size();
+        for (std::size_t i = 0; i < n; ++i) upper[i] = toUpper(tag[i]);
+        key = std::string_view(upper.data(), n);
+        if (!key.empty() && key[0] == '_') key.remove_prefix(1);
     }
-    return nullptr;
+};
+
+// The first row whose pattern matches, trying them in order; -1 when none does.
+int keywordRowByPatterns(std::string_view key) noexcept {
+    for (std::size_t i = 0; i < kKeywords.size(); ++i) {
+        if (patternMatches(kKeywords[i].keyPattern, key)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The same answer from a table: every tag that a pattern of fixed characters and separators
+// matches, spelt out with each "@" as "_" and as ".", gives its first row; the few patterns with
+// a wildcard are tried in order besides, and the earlier of the two rows wins.
+class KeywordLookup {
+public:
+    KeywordLookup() {
+        std::vector<std::pair<std::string, int>> spelt;
+        for (std::size_t row = 0; row < kKeywords.size(); ++row) {
+            const std::string_view pattern = kKeywords[row].keyPattern;
+            if (pattern.find_first_of("*?") != std::string_view::npos) {
+                wildcardRows_.push_back(static_cast<int>(row));
+                continue;
+            }
+            std::vector<std::string> spellings{std::string{}};
+            for (const char p : pattern) {
+                if (p == '@') {
+                    const std::size_t n = spellings.size();
+                    for (std::size_t i = 0; i < n; ++i) {
+                        spellings.push_back(spellings[i] + '.');
+                        spellings[i].push_back('_');
+                    }
+                } else {
+                    for (std::string& s : spellings) s.push_back(p);
+                }
+            }
+            for (std::string& s : spellings) spelt.emplace_back(std::move(s), static_cast<int>(row));
+        }
+        names_.reserve(spelt.size());
+        for (auto& [text, row] : spelt) {
+            names_.push_back(std::move(text));
+            rows_.try_emplace(std::string_view(names_.back()), row);  // the earlier row stays
+        }
+    }
+
+    [[nodiscard]] int row(std::string_view key) const noexcept {
+        const auto it = rows_.find(key);
+        const int exact = it == rows_.end() ? -1 : it->second;
+        for (const int r : wildcardRows_) {
+            if (exact >= 0 && r > exact) break;
+            if (patternMatches(kKeywords[static_cast<std::size_t>(r)].keyPattern, key)) return r;
+        }
+        return exact;
+    }
+
+private:
+    std::vector<std::string> names_;  // reserved once: the keys of rows_ view them
+    std::unordered_map<std::string_view, int> rows_;
+    std::vector<int> wildcardRows_;  // in table order
+};
+
+int keywordRow(std::string_view key) {
+    static const KeywordLookup lookup;
+    return lookup.row(key);
+}
+
+const CifKeyword* findKeyword(std::string_view tag) {
+    const int row = keywordRow(TagKey(tag).key);
+    return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr;
 }
 
 // ---- reader state --------------------------------------------------------------------------
@@ -748,6 +818,10 @@ struct CifReader {
 };
 
 }  // namespace
+
+int cifKeywordRow(std::string_view tag) { return keywordRow(TagKey(tag).key); }
+
+int cifKeywordRowByPatterns(std::string_view tag) { return keywordRowByPatterns(TagKey(tag).key); }
 
 CifValue cifValueType(std::string_view tag) {
     const CifKeyword* k = findKeyword(tag);

@@ -109,6 +109,11 @@ enum class CifValue : int {
 // The value kind of a tag; CifValue::kNone when no row matches.
 CifValue cifValueType(std::string_view tag);
 
+// The row of the keyword table that a tag matches (case aside, the first in table order), or
+// -1: by a lookup table, as the reader finds it, and by trying every row's pattern in turn.
+int cifKeywordRow(std::string_view tag);
+int cifKeywordRowByPatterns(std::string_view tag);
+
 // Appends a bond from the lower-numbered atom, or replaces the order of the bond between the
 // same two atoms; nothing when an index is negative or outside the atoms, or the order below 1.
 void addBond(StructureRecord& record, int first, int second, int order);
