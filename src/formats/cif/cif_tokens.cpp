@@ -1,6 +1,7 @@
 // CIF tokens: bare words, tags, null values, quoted values and semicolon text fields, line by
 // line on top of the shared line reader.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@
 namespace qx {
 
 namespace {
+
+// The characters that end a bare word: white space and "#". One look-up a character, as the
+// word scan is where the tokenizer spends its time.
+constexpr std::array<bool, 256> kWordEnds = [] {
+    std::array<bool, 256> ends{};
+    for (int c = 0; c < 256; ++c) ends[static_cast<std::size_t>(c)] = isSpace(static_cast<char>(c)) || c == '#';
+    return ends;
+}();
+
+bool endsWord(char c) noexcept { return kWordEnds[static_cast<unsigned char>(c)]; }
 
 // At most 1022 characters and a line feed: a longer line comes in pieces.
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
@@ -96,7 +107,7 @@ int nextCifToken(CifTokenizer& t, std::string_view& token) {
     }
 
     std::size_t i = start;
-    while (i < line.size() && !isSpace(line[i]) && line[i] != '#') ++i;
+    while (i < line.size() && !endsWord(line[i])) ++i;
     token = line.substr(start, i - start);
     t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
     if (token == "." || token == "?") return kCifNullValue;
