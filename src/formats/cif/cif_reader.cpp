@@ -469,7 +469,7 @@ struct CifReader {
         const CifValue type = typeOfColumn(columnIndex);
         // only the coordinates, the cell and the frame are read as numbers (a null coordinate
         // is 0 without reading)
-        const Parsed<double> number = (isCoordinate(type) && !isNull) || readsNumber(type) ? parseDoublePrefix(value)
+        const Parsed<double> number = (isCoordinate(type) && !isNull) || readsNumber(type) ? parseCifNumber(value)
                                                                                              : Parsed<double>{};
         // a coordinate that is no number takes its place on a helix, so that atoms stay apart;
         // the place is worked out only for such a value
@@ -826,6 +826,13 @@ int cifKeywordRowByPatterns(std::string_view tag) { return keywordRowByPatterns(
 CifValue cifValueType(std::string_view tag) {
     const CifKeyword* k = findKeyword(tag);
     return k != nullptr ? k->value : CifValue::kNone;
+}
+
+Parsed<double> parseCifNumber(std::string_view text) noexcept {
+    // nothing after "(" can lengthen the decimal before it
+    const std::string_view decimal = text.substr(0, text.find('('));
+    if (double value = 0; parseShortDecimal(decimal, value)) return {value, decimal.size()};
+    return parseDoublePrefix(text);
 }
 
 void addBond(StructureRecord& record, int first, int second, int order) {

@@ -12,6 +12,7 @@
 
 #include "formats/read_context.hpp"
 #include "text/input_stream.hpp"
+#include "text/numbers.hpp"
 #include "structure/structure_record.hpp"
 
 namespace qx {
@@ -113,6 +114,11 @@ CifValue cifValueType(std::string_view tag);
 // -1: by a lookup table, as the reader finds it, and by trying every row's pattern in turn.
 int cifKeywordRow(std::string_view tag);
 int cifKeywordRowByPatterns(std::string_view tag);
+
+// A value read as a number: what parseDoublePrefix gives (ok() the same, the value bit for bit),
+// by a quicker road for a short decimal, alone or followed by its standard uncertainty in
+// parentheses ("0.32383(3)"), as most coordinates and cell items are written.
+Parsed<double> parseCifNumber(std::string_view text) noexcept;
 
 // Appends a bond from the lower-numbered atom, or replaces the order of the bond between the
 // same two atoms; nothing when an index is negative or outside the atoms, or the order below 1.
