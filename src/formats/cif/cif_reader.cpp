@@ -250,6 +250,19 @@ struct CurrentAtom {
     std::string insertionCode;
     std::string altLocation;  // empty for "." and "?"
     std::string model;
+
+    // As a fresh atom, keeping the room of the texts.
+    void reset() {
+        atomicNumber = 0;
+        x = y = z = 0;
+        label.clear();
+        residue.assign("UNK");
+        chain = ' ';
+        sequence = 0;
+        for (std::string* text : {&chainId, &sequenceText, &authorSequence, &insertionCode, &altLocation, &model}) {
+            text->clear();
+        }
+    }
 };
 
 struct CurrentBond {
@@ -383,7 +396,7 @@ struct CifReader {
     std::string structureName() const { return std::string(name.view()); }
 
     void beginAtom() {
-        atom = CurrentAtom{};
+        atom.reset();
         ++atomOrdinal;
     }
 
