@@ -123,6 +123,12 @@ constexpr std::array<CifKeyword, 77> kKeywords = {{
 
 bool isCoordinate(CifValue value) noexcept { return value >= CifValue::kCartesianX && value <= CifValue::kFractionalZ; }
 bool isFractional(CifValue value) noexcept { return value >= CifValue::kFractionalX && value <= CifValue::kFractionalZ; }
+// The columns besides the coordinates whose values are read as numbers: the cell and the
+// fractionalisation of mmCIF atoms.
+bool readsNumber(CifValue value) noexcept {
+    return (value >= CifValue::kCellA && value <= CifValue::kCellGamma) ||
+           (value >= CifValue::kFractMatrix11 && value <= CifValue::kFractVector3);
+}
 
 bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     std::size_t i = 0;
@@ -141,16 +147,86 @@ bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     return i == tag.size();
 }
 
-const CifKeyword* findKeyword(std::string_view tag) {
+// A tag in upper case without its leading "_", as the patterns are written; a tag is cut at 79
+// characters first.
+struct TagKey {
     std::array<char, 79> upper{};
-    const std::size_t n = tag.size() < upper.size() ? tag.size() : upper.size();
-    for (std::size_t i = 0; i < n; ++i) upper[i] = toUpper(tag[i]);
-    std::string_view key(upper.data(), n);
-    if (!key.empty() && key[0] == '_') key.remove_prefix(1);
-    for (const CifKeyword& k : kKeywords) {
-        if (patternMatches(k.keyPattern, key)) return &k;
+    std::string_view key;
+
+    explicit TagKey(std::string_view tag) {
+        const std::size_t n = tag.size() < upper.size() ? tag.size() : upper.size();
+        for (std::size_t i = 0; i < n; ++i) upper[i] = toUpper(tag[i]);
+        key = std::string_view(upper.data(), n);
+        if (!key.empty() && key[0] == '_') key.remove_prefix(1);
     }
-    return nullptr;
+};
+
+// The first row whose pattern matches, trying them in order; -1 when none does.
+int keywordRowByPatterns(std::string_view key) noexcept {
+    for (std::size_t i = 0; i < kKeywords.size(); ++i) {
+        if (patternMatches(kKeywords[i].keyPattern, key)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The same answer from a table: every tag that a pattern of fixed characters and separators
+// matches, spelt out with each "@" as "_" and as ".", gives its first row; the few patterns with
+// a wildcard are tried in order besides, and the earlier of the two rows wins.
+class KeywordLookup {
+public:
+    KeywordLookup() {
+        std::vector<std::pair<std::string, int>> spelt;
+        for (std::size_t row = 0; row < kKeywords.size(); ++row) {
+            const std::string_view pattern = kKeywords[row].keyPattern;
+            if (pattern.find_first_of("*?") != std::string_view::npos) {
+                wildcardRows_.push_back(static_cast<int>(row));
+                continue;
+            }
+            std::vector<std::string> spellings{std::string{}};
+            for (const char p : pattern) {
+                if (p == '@') {
+                    const std::size_t n = spellings.size();
+                    for (std::size_t i = 0; i < n; ++i) {
+                        spellings.push_back(spellings[i] + '.');
+                        spellings[i].push_back('_');
+                    }
+                } else {
+                    for (std::string& s : spellings) s.push_back(p);
+                }
+            }
+            for (std::string& s : spellings) spelt.emplace_back(std::move(s), static_cast<int>(row));
+        }
+        names_.reserve(spelt.size());
+        for (auto& [text, row] : spelt) {
+            names_.push_back(std::move(text));
+            rows_.try_emplace(std::string_view(names_.back()), row);  // the earlier row stays
+        }
+    }
+
+    [[nodiscard]] int row(std::string_view key) const noexcept {
+        const auto it = rows_.find(key);
+        const int exact = it == rows_.end() ? -1 : it->second;
+        for (const int r : wildcardRows_) {
+            if (exact >= 0 && r > exact) break;
+            if (patternMatches(kKeywords[static_cast<std::size_t>(r)].keyPattern, key)) return r;
+        }
+        return exact;
+    }
+
+private:
+    std::vector<std::string> names_;  // reserved once: the keys of rows_ view them
+    std::unordered_map<std::string_view, int> rows_;
+    std::vector<int> wildcardRows_;  // in table order
+};
+
+int keywordRow(std::string_view key) {
+    static const KeywordLookup lookup;
+    return lookup.row(key);
+}
+
+const CifKeyword* findKeyword(std::string_view tag) {
+    const int row = keywordRow(TagKey(tag).key);
+    return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr;
 }
 
 // ---- reader state --------------------------------------------------------------------------
@@ -174,6 +250,19 @@ struct CurrentAtom {
     std::string insertionCode;
     std::string altLocation;  // empty for "." and "?"
     std::string model;
+
+    // As a fresh atom, keeping the room of the texts.
+    void reset() {
+        atomicNumber = 0;
+        x = y = z = 0;
+        label.clear();
+        residue.assign("UNK");
+        chain = ' ';
+        sequence = 0;
+        for (std::string* text : {&chainId, &sequenceText, &authorSequence, &insertionCode, &altLocation, &model}) {
+            text->clear();
+        }
+    }
 };
 
 struct CurrentBond {
@@ -257,7 +346,7 @@ struct CifReader {
     NameBuffer& name;
     StructureRecord& record;
     CifTokenizer tokenizer;
-    std::string token;
+    std::string_view token;  // into the tokenizer's line or text, until the next token
 
     ParserState parserState = kOutside;
     std::array<CifValue, kMaxColumns> columnTypes{};  // kNone when value-initialised
@@ -307,7 +396,7 @@ struct CifReader {
     std::string structureName() const { return std::string(name.view()); }
 
     void beginAtom() {
-        atom = CurrentAtom{};
+        atom.reset();
         ++atomOrdinal;
     }
 
@@ -353,7 +442,7 @@ struct CifReader {
         emitAtom(atom, true);
     }
 
-    void declare(const std::string& tag) {
+    void declare(std::string_view tag) {
         if (parserState == kOutside) columnIndex = 0;
         // columnTypes has room for 64 columns: the columns beyond are ignored altogether.
         const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(tag) : nullptr;
@@ -379,7 +468,7 @@ struct CifReader {
                 if (loopClass == kBond) bond = CurrentBond{};
             }
             if (value == CifValue::kNote && parserState == kOutside) {
-                appendComment(record, std::string_view(tag).substr(1));
+                appendComment(record, tag.substr(1));
                 appendComment(record, " : ");
             }
         }
@@ -391,9 +480,13 @@ struct CifReader {
     // any value and reads as 0 in a coordinate column.
     void processValue(std::string_view value, bool isNull) {
         const CifValue type = typeOfColumn(columnIndex);
-        const Parsed<double> number = parseDoublePrefix(value);
-        // a coordinate that is no number takes its place on a helix, so that atoms stay apart
-        auto coordinate = [&](double unknown) { return isNull ? 0.0 : number.ok() ? number.value : unknown; };
+        // only the coordinates, the cell and the frame are read as numbers (a null coordinate
+        // is 0 without reading)
+        const Parsed<double> number = (isCoordinate(type) && !isNull) || readsNumber(type) ? parseCifNumber(value)
+                                                                                             : Parsed<double>{};
+        // a coordinate that is no number takes its place on a helix, so that atoms stay apart;
+        // the place is worked out only for such a value
+        auto coordinate = [&](auto unknown) { return isNull ? 0.0 : number.ok() ? number.value : unknown(); };
         switch (type) {
             case CifValue::kNote:
                 appendComment(record, value);
@@ -401,15 +494,15 @@ struct CifReader {
                 break;
             case CifValue::kCartesianX:
             case CifValue::kFractionalX:
-                atom.x = coordinate(0.5 * atomOrdinal);
+                atom.x = coordinate([&] { return 0.5 * atomOrdinal; });
                 break;
             case CifValue::kCartesianY:
             case CifValue::kFractionalY:
-                atom.y = coordinate(portable::cos(0.2 * atomOrdinal));
+                atom.y = coordinate([&] { return portable::cos(0.2 * atomOrdinal); });
                 break;
             case CifValue::kCartesianZ:
             case CifValue::kFractionalZ:
-                atom.z = coordinate(portable::sin(0.2 * atomOrdinal));
+                atom.z = coordinate([&] { return portable::sin(0.2 * atomOrdinal); });
                 zSeen = true;
                 break;
             case CifValue::kTypeSymbol:
@@ -648,7 +741,7 @@ struct CifReader {
             if (parserState == kLoopBody && columnIndex == 0 && kind == kCifTag) parserState = kOutside;
             const bool atRowBoundary = parserState == kOutside || (parserState == kLoopBody && columnIndex == 0);
             if (atRowBoundary && startsWithNoCase(token, "DATA_")) {
-                std::string upper = token;
+                std::string upper(token);
                 for (char& ch : upper) ch = toUpper(ch);
                 if (openBlock(upper)) {
                     endedAtBlock = true;
@@ -739,9 +832,20 @@ struct CifReader {
 
 }  // namespace
 
+int cifKeywordRow(std::string_view tag) { return keywordRow(TagKey(tag).key); }
+
+int cifKeywordRowByPatterns(std::string_view tag) { return keywordRowByPatterns(TagKey(tag).key); }
+
 CifValue cifValueType(std::string_view tag) {
     const CifKeyword* k = findKeyword(tag);
     return k != nullptr ? k->value : CifValue::kNone;
+}
+
+Parsed<double> parseCifNumber(std::string_view text) noexcept {
+    // nothing after "(" can lengthen the decimal before it
+    const std::string_view decimal = text.substr(0, text.find('('));
+    if (double value = 0; parseShortDecimal(decimal, value)) return {value, decimal.size()};
+    return parseDoublePrefix(text);
 }
 
 void addBond(StructureRecord& record, int first, int second, int order) {

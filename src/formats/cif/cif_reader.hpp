@@ -12,6 +12,7 @@
 
 #include "formats/read_context.hpp"
 #include "text/input_stream.hpp"
+#include "text/numbers.hpp"
 #include "structure/structure_record.hpp"
 
 namespace qx {
@@ -34,9 +35,14 @@ struct CifTokenizer {
     std::string line;          // the line being read, with its line feed
     std::size_t position = 0;  // next character of line to look at
     std::size_t tokenStart = 0;  // where in line the last token began
+    std::string text;          // the value of the last semicolon text field
 };
 
-// The next token; its text goes into token.
+// The next token; token views its text, in tokenizer.line or tokenizer.text, until the next
+// call.
+int nextCifToken(CifTokenizer& tokenizer, std::string_view& token);
+
+// The same, with the text copied into token.
 int nextCifToken(CifTokenizer& tokenizer, std::string& token);
 
 // What the value of a tag does, by the keyword table. The numbers are the table's historical
@@ -103,6 +109,16 @@ enum class CifValue : int {
 
 // The value kind of a tag; CifValue::kNone when no row matches.
 CifValue cifValueType(std::string_view tag);
+
+// The row of the keyword table that a tag matches (case aside, the first in table order), or
+// -1: by a lookup table, as the reader finds it, and by trying every row's pattern in turn.
+int cifKeywordRow(std::string_view tag);
+int cifKeywordRowByPatterns(std::string_view tag);
+
+// A value read as a number: what parseDoublePrefix gives (ok() the same, the value bit for bit),
+// by a quicker road for a short decimal, alone or followed by its standard uncertainty in
+// parentheses ("0.32383(3)"), as most coordinates and cell items are written.
+Parsed<double> parseCifNumber(std::string_view text) noexcept;
 
 // Appends a bond from the lower-numbered atom, or replaces the order of the bond between the
 // same two atoms; nothing when an index is negative or outside the atoms, or the order below 1.

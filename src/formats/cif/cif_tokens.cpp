@@ -1,6 +1,7 @@
 // CIF tokens: bare words, tags, null values, quoted values and semicolon text fields, line by
 // line on top of the shared line reader.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@
 namespace qx {
 
 namespace {
+
+// The characters that end a bare word: white space and "#". One look-up a character, as the
+// word scan is where the tokenizer spends its time.
+constexpr std::array<bool, 256> kWordEnds = [] {
+    std::array<bool, 256> ends{};
+    for (int c = 0; c < 256; ++c) ends[static_cast<std::size_t>(c)] = isSpace(static_cast<char>(c)) || c == '#';
+    return ends;
+}();
+
+bool endsWord(char c) noexcept { return kWordEnds[static_cast<unsigned char>(c)]; }
 
 // At most 1022 characters and a line feed: a longer line comes in pieces.
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
@@ -27,7 +38,9 @@ bool readLine(CifTokenizer& t) {
 }
 
 // A semicolon text field that opens at the start of t.line.
-int readTextField(CifTokenizer& t, std::string& token) {
+int readTextField(CifTokenizer& t, std::string_view& view) {
+    std::string& token = t.text;
+    token.clear();
     bool cut = false;
     auto store = [&](std::string_view text) {
         const std::size_t room = CifTokenizer::kTokenLimit - token.size();
@@ -47,13 +60,14 @@ int readTextField(CifTokenizer& t, std::string& token) {
         store(t.line);
     }
     readLine(t);  // the rest of the closing line is ignored; at the end line stays empty
+    view = token;
     return cut ? kCifLongTextField : kCifTextField;
 }
 
 }  // namespace
 
-int nextCifToken(CifTokenizer& t, std::string& token) {
-    token.clear();
+int nextCifToken(CifTokenizer& t, std::string_view& token) {
+    token = {};
     for (;;) {
         while (t.position < t.line.size() && isSpace(t.line[t.position])) ++t.position;
         if (t.position < t.line.size() && t.line[t.position] != '#') break;
@@ -87,18 +101,25 @@ int nextCifToken(CifTokenizer& t, std::string& token) {
                 break;
             }
         }
-        token.assign(line.substr(start + 1, end - start - 1));
+        token = line.substr(start + 1, end - start - 1);
         t.position = end < line.size() && line[end] == c ? end + 1 : end;
         return kCifQuotedValue;
     }
 
     std::size_t i = start;
-    while (i < line.size() && !isSpace(line[i]) && line[i] != '#') ++i;
-    token.assign(line.substr(start, i - start));
+    while (i < line.size() && !endsWord(line[i])) ++i;
+    token = line.substr(start, i - start);
     t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
     if (token == "." || token == "?") return kCifNullValue;
     if (token.size() >= 2 && token[0] == '_') return kCifTag;
     return kCifWord;
+}
+
+int nextCifToken(CifTokenizer& t, std::string& token) {
+    std::string_view view;
+    const int kind = nextCifToken(t, view);
+    token.assign(view);
+    return kind;
 }
 
 }  // namespace qx

@@ -10,14 +10,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/cif/cif_reader.hpp"
 #include "plugin/protocol.hpp"
 #include "plugin/result_codes.hpp"
+#include "text/input_stream.hpp"
 #include "text/strings.hpp"
 #include "support/test_support.hpp"
 
@@ -389,6 +392,57 @@ TEST(CifFiles, TruncatedFilesNeverBreakTheReader) {
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+}
+
+// The reader finds a tag's row of the keyword table with a lookup table; it must give the row
+// that trying every pattern in turn gives. Over every tag of the fixtures, and over every
+// pattern spelt out with either separator, in lower case, cut short, carried on and past the
+// 79 characters a tag is cut at.
+TEST(CifKeywords, LookupTableAgreesWithThePatterns) {
+    std::vector<std::string> tags;
+    for (const auto& entry : std::filesystem::directory_iterator(qxtest::dataPath("cif"))) {
+        if (entry.path().extension() != ".cif") continue;
+        const std::string text = qxtest::readFile(entry.path().string());
+        qx::InputStream in = qx::InputStream::fromText(text);
+        qx::CifTokenizer t;
+        t.stream = &in;
+        std::string_view token;
+        for (int kind = qx::nextCifToken(t, token); kind != qx::kCifEnd; kind = qx::nextCifToken(t, token)) {
+            if (kind == qx::kCifTag) tags.emplace_back(token);
+        }
+    }
+    ASSERT_GT(tags.size(), 100U);
+    const std::size_t fromFixtures = tags.size();
+    for (std::size_t i = 0; i < fromFixtures; ++i) {
+        const std::string tag = tags[i];
+        std::string lower = tag;
+        for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        tags.push_back(lower);
+        tags.push_back(tag.substr(0, tag.size() - 1));
+        tags.push_back(tag + "X");
+        tags.push_back(tag.substr(1));
+    }
+    const std::string_view samples[] = {
+        "_atom_site_fract_x", "_atom_site.fract_x", "_atom_site_label", "_atom_site.label", "_atom_site?label",
+        "_atom_site_b_iso_or_equiv", "_atom_site.u_iso_or_equiv", "_symmetry_space_group_name_hall",
+        "_symmetry.space_group_name_Hall", "_symmetry_space_group_name_H-M", "_symmetry_space_group_name",
+        "_symmetry_space_group_nam", "_space_group.name_Hall", "_audit", "_audit_", "_audit.x", "_publ_contact_author",
+        "_publ_section_re", "_publ_section_r", "_chem_comp_bond.type", "_chem_comp_atom.x", "_chem_comp_atom_X",
+        "_atom_sites.fract_transf_matrix[3][3]", "_atom_sites_fract_transf_vector[2]", "_", "", "audit_x",
+        "_symmetry_equiv.pos_as_xyz", "_symmetry_equiv_pos_as_xyz", "_symmetry.equiv_pos_as_xyz"};
+    for (const std::string_view s : samples) tags.emplace_back(s);
+    for (const char* base : {"_audit_", "_atom_site_fract_x", "_publ_contact_author", "_cell_length_a"}) {
+        for (const std::size_t length : {77U, 78U, 79U, 80U, 81U, 120U}) {
+            std::string tag = base;
+            while (tag.size() < length) tag.push_back('q');
+            tags.push_back(tag);
+        }
+    }
+    for (const std::string& tag : tags) EXPECT_EQ(qx::cifKeywordRow(tag), qx::cifKeywordRowByPatterns(tag)) << tag;
+    // the table holds what the patterns do: some tags of the fixtures find a row, some none
+    const auto found = std::count_if(tags.begin(), tags.end(), [](const std::string& t) { return qx::cifKeywordRow(t) >= 0; });
+    EXPECT_GT(found, 50);
+    EXPECT_LT(static_cast<std::size_t>(found), tags.size());
 }
 
 }  // namespace

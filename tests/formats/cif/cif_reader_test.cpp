@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -111,6 +113,39 @@ TEST(CifKeywords, PatternsAndTheCurrentDictionary) {
         {"_unknown_tag", V::kNone},
     };
     for (const Case& c : cases) EXPECT_EQ(qx::cifValueType(c.tag), c.value) << c.tag;
+}
+
+// The quick road of parseCifNumber gives what parseDoublePrefix gives, bit for bit.
+TEST(CifNumbers, AgreeWithTheGeneralParser) {
+    std::vector<std::string> texts = {
+        "0", "-0", "0.0", "-0.0", "5.", "-5.", ".5", "-.5", ".", "-", "", "(3)", "-(3)", ".(3)", "0.32383(3)",
+        "41.2(1)", "101.5(1)", "90", "-0.5(12)", "1e3", "1e3(2)", "1.5e-3(2)", "1E3", "0x1A", "0x1A(2)", "inf",
+        "nan", "-inf(1)", "+0.5", "+0.5(2)", "0.5)", "0.5(", "0.5 (2)", "1.2.3", "1.2.3(4)", "12345678901234",
+        "123456789012345", "1234567890123456", "0.12345678901234", "0.123456789012345", "0.1234567890123456",
+        "000000000000001.5", "0000000000000001.5", "-999999999999999", "9.99999999999999(9)", "0.1", "0.7",
+        "2.675", "1.0000000000000002", "3.14159(26)", "12(3)4", "1_2", "?", "C1", "5a",
+    };
+    std::uint64_t seed = 2026;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const unsigned digits = 1 + static_cast<unsigned>(seed >> 60);  // 1 to 16
+        std::string t = (seed >> 59) & 1 ? "-" : "";
+        std::uint64_t r = seed;
+        const unsigned point = static_cast<unsigned>((seed >> 40) % (digits + 1));
+        for (unsigned d = 0; d < digits; ++d) {
+            if (d == point) t.push_back('.');
+            r = r * 6364136223846793005ULL + 1;
+            t.push_back(static_cast<char>('0' + (r >> 59) % 10));
+        }
+        if ((seed >> 38) & 1) t += "(" + std::to_string((seed >> 20) % 100) + ")";
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        const qx::Parsed<double> quick = qx::parseCifNumber(t);
+        const qx::Parsed<double> general = qx::parseDoublePrefix(t);
+        EXPECT_EQ(quick.ok(), general.ok()) << t;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), std::bit_cast<std::uint64_t>(general.value)) << t;
+    }
 }
 
 // Every structure a text gives, read call after call as GenericRead does.
