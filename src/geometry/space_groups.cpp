@@ -393,13 +393,18 @@ bool isRhombohedral(const CellShape& s) noexcept {
            nearlyEqual(s.gamma, s.beta) && nearlyEqual(s.alpha, s.beta);
 }
 
+namespace {
+// The cosine of an angle in degrees, right angles exactly 0.
+double cellCosine(double degrees) noexcept {
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    const double value = portable::cos(degrees * kRadiansPerDegree);
+    return value * value < 1e-10 ? 0.0 : value;
+}
+}  // namespace
+
 int cellVectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
                 Vec3& axisC) noexcept {
-    constexpr double kRadiansPerDegree = 0.017453292519943295;
-    auto cosine = [](double degrees) {
-        const double value = portable::cos(degrees * kRadiansPerDegree);
-        return value * value < 1e-10 ? 0.0 : value;  // right angles give exactly 0
-    };
+    const auto cosine = cellCosine;
     const double cosAlpha = cosine(alpha);
     const double cosBeta = cosine(beta);
     const double cosGamma = cosine(gamma);
@@ -416,11 +421,7 @@ int cellVectors(double a, double b, double c, double alpha, double beta, double 
 
 void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
                        Vec3& axisB, Vec3& axisC) noexcept {
-    constexpr double kRadiansPerDegree = 0.017453292519943295;
-    auto cosine = [](double degrees) {
-        const double value = portable::cos(degrees * kRadiansPerDegree);
-        return value * value < 1e-10 ? 0.0 : value;  // right angles give exactly 0
-    };
+    const auto cosine = cellCosine;
     const double cosAlpha = cosine(alpha);
     const double cosBeta = cosine(beta);
     const double cosGamma = cosine(gamma);
