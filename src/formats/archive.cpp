@@ -63,6 +63,7 @@ void readAtomBlock(InputStream& in, std::string& line, std::string* echo, ZMatri
 bool skipPlainLine(InputStream& in, std::string* echo) {
     constexpr std::size_t kPlainLength = 200;  // well inside a piece
     const std::string_view b = in.buffered();
+    if (b.empty()) return false;  // the end of the input: no buffer to look into
     const std::size_t window = b.size() < kPlainLength ? b.size() : kPlainLength;
     const void* lf = std::memchr(b.data(), '\n', window);
     if (lf == nullptr) return false;
