@@ -52,7 +52,7 @@ bool InputStream::refill() {
         if (keep + kBufferSize > kRetainLimit && spill()) {
             keep = 0;
         } else {
-            std::memmove(buffer_.data(), buffer_.data() + from, keep);
+            if (keep != 0) std::memmove(buffer_.data(), buffer_.data() + from, keep);  // an empty buffer has no data
             base_ += static_cast<std::int64_t>(from);
             end_ = keep;
         }
