@@ -232,6 +232,25 @@ def direct_orders(molecules, library, geometry=True):
     return result
 
 
+def reference_molecules(sdf, noise):
+    """The reference molecules of an SD file, kekulised, every atom moved by a random offset of
+    standard deviation noise (angstrom; a fixed seed) when noise > 0."""
+    molecules = [m for m in Chem.SDMolSupplier(sdf, removeHs=False, sanitize=True) if m is not None]
+    for m in molecules:
+        Chem.Kekulize(m, clearAromaticFlags=True)
+    if noise > 0:
+        import random
+        from rdkit.Geometry import Point3D
+        rng = random.Random(7)
+        for m in molecules:
+            conf = m.GetConformer()
+            for i in range(m.GetNumAtoms()):
+                p = conf.GetAtomPosition(i)
+                conf.SetAtomPosition(i, Point3D(p.x + rng.gauss(0, noise), p.y + rng.gauss(0, noise),
+                                                p.z + rng.gauss(0, noise)))
+    return molecules
+
+
 def judge(molecules, predictions, show, label):
     tally = {False: [0, 0], True: [0, 0]}
     for mol, orders in zip(molecules, predictions):
@@ -268,19 +287,7 @@ def main():
     parser.add_argument("--min-charged", type=float, default=0.0)
     args = parser.parse_args()
 
-    molecules = [m for m in Chem.SDMolSupplier(args.sdf, removeHs=False, sanitize=True) if m is not None]
-    for m in molecules:
-        Chem.Kekulize(m, clearAromaticFlags=True)
-    if args.noise > 0:
-        import random
-        from rdkit.Geometry import Point3D
-        rng = random.Random(7)
-        for m in molecules:
-            conf = m.GetConformer()
-            for i in range(m.GetNumAtoms()):
-                p = conf.GetAtomPosition(i)
-                conf.SetAtomPosition(i, Point3D(p.x + rng.gauss(0, args.noise), p.y + rng.gauss(0, args.noise),
-                                                p.z + rng.gauss(0, args.noise)))
+    molecules = reference_molecules(args.sdf, args.noise)
     if args.backend == "qxext":
         predictions = qxext_orders(molecules, args.qxext)
     else:

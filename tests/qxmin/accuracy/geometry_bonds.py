@@ -22,7 +22,6 @@ Exit status: 0 rates at or above the minimums, 1 below, 77 when RDKit is missing
 """
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -32,7 +31,6 @@ try:
     from rdkit import Chem
     from rdkit import RDLogger
     from rdkit.Chem import AllChem
-    from rdkit.Geometry import Point3D
 except ImportError:
     print("RDKit is not available: skipped")
     sys.exit(77)
@@ -288,17 +286,7 @@ def main():
         parser.add_argument("--min-" + name, type=float, default=0.0)
     args = parser.parse_args()
 
-    molecules = [m for m in Chem.SDMolSupplier(args.sdf, removeHs=False, sanitize=True) if m is not None]
-    for m in molecules:
-        Chem.Kekulize(m, clearAromaticFlags=True)
-    if args.noise > 0:
-        rng = random.Random(7)
-        for m in molecules:
-            conf = m.GetConformer()
-            for i in range(m.GetNumAtoms()):
-                p = conf.GetAtomPosition(i)
-                conf.SetAtomPosition(i, Point3D(p.x + rng.gauss(0, args.noise), p.y + rng.gauss(0, args.noise),
-                                                p.z + rng.gauss(0, args.noise)))
+    molecules = evaluate.reference_molecules(args.sdf, args.noise)
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "reference.xyz")
         write_xyz(molecules, path)
