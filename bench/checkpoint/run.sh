@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 (cd "$work" && /usr/bin/python3 "$here/make_large_fchk.py" "$k" "$work/large.fchk")
-g++ -O2 -std=c++20 -o "$work/plain_pass" "$here/plain_pass.cpp"
+g++ -O2 -std=c++20 -o "$work/from_chars_pass" "$here/../from_chars_pass.cpp"
 bytes=$(stat -c %s "$work/large.fchk")
 echo "checkpoint: $k waters, $((24 * k)) basis functions, $bytes bytes"
 
@@ -35,7 +35,7 @@ measure() {
 
 measure "qxext convert" "$build/bin/qxext" convert "$work/large.fchk"
 convert=$last
-measure "plain fgets/from_chars pass" "$work/plain_pass" "$work/large.fchk"
+measure "plain fgets/from_chars pass" "$work/from_chars_pass" "$work/large.fchk"
 plain=$last
 if command -v obabel > /dev/null; then measure "obabel -ifchk -oxyz" obabel -ifchk "$work/large.fchk" -oxyz; fi
 awk "BEGIN{printf \"conversion / plain pass: %.2f\\n\", $convert / ($plain > 0 ? $plain : 0.01)}"
