@@ -27,11 +27,20 @@ SUMMARY = re.compile(r"^\d+ structures? converted from \d+ files?(, \d+ failed)?
 COMPRESSORS = {".gz": gzip.compress, ".bz2": bz2.compress, ".xz": lzma.compress}
 
 
+# The SDF program line carries the minute it was written: masked, or a minute turning between
+# two runs fails a comparison.
+SDF_TIME = re.compile(rb"^(AACORVANE6)[0-9 ]{10}", re.M)
+
+
+def untimed(data):
+    return SDF_TIME.sub(rb"\1MMDDYYHHMM", data)
+
+
 def run(*args, stdin=None, cwd=None):
-    """qxext with arguments; (status, stdout bytes, stderr text)."""
+    """qxext with arguments; (status, stdout bytes with the SDF time masked, stderr text)."""
     r = subprocess.run([str(QXEXT), *map(str, args)], input=stdin, capture_output=True, cwd=cwd,
                        stdin=None if stdin is not None else subprocess.DEVNULL)
-    return r.returncode, r.stdout, r.stderr.decode("utf-8", "replace")
+    return r.returncode, untimed(r.stdout), r.stderr.decode("utf-8", "replace")
 
 
 def without_summary(err):
@@ -244,7 +253,7 @@ class ManyFiles(Scratch):
                 self.assertEqual(run("convert", "-q", "--mark-files", "-j", jobs, *self.files), expected)
         out = self.dir / "all.sdf"
         run("convert", "--to", "sdf", "-j", "3", "-o", out, *self.files)
-        self.assertEqual(out.read_bytes(), run("convert", "--to", "sdf", *self.files)[1])
+        self.assertEqual(untimed(out.read_bytes()), run("convert", "--to", "sdf", *self.files)[1])
 
     def test_one_output_per_file(self):
         water = SOURCE / "examples" / "water.xyz"
@@ -261,7 +270,7 @@ class ManyFiles(Scratch):
                     self.assertEqual(sorted(p.name for p in folder.iterdir()),
                                      sorted(f"{n}.{extension}" for n in ("water", "ase_two_blocks", "packed")))
                     for source, name in ((water, "water"), (cif, "ase_two_blocks"), (packed, "packed")):
-                        self.assertEqual((folder / f"{name}.{extension}").read_bytes(), run("convert", "--to", style, source)[1])
+                        self.assertEqual(untimed((folder / f"{name}.{extension}").read_bytes()), run("convert", "--to", style, source)[1])
 
     def test_one_output_per_structure(self):
         water = SOURCE / "examples" / "water.xyz"
@@ -275,7 +284,7 @@ class ManyFiles(Scratch):
                 self.assertEqual(names, ["ase_two_blocks_0001.sdf", "ase_two_blocks_0002.sdf", "water_0001.sdf", "water_0002.sdf"])
                 for source, stem in ((water, "water"), (cif, "ase_two_blocks")):
                     whole = run("convert", "--to", "sdf", source)[1]
-                    parts = [(folder / n).read_bytes() for n in names if n.startswith(stem + "_")]
+                    parts = [untimed((folder / n).read_bytes()) for n in names if n.startswith(stem + "_")]
                     self.assertEqual(b"".join(parts), whole)
                     self.assertTrue(all(p.endswith(b"$$$$\n") and p.count(b"$$$$\n") == 1 for p in parts))
 
