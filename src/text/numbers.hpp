@@ -122,8 +122,9 @@ void putPadded(Sink& sink, const char* text, std::size_t n, int width, bool left
         }
     }
 }
-// value * 10^precision as an integer magnitude, when that represents value exactly enough for
-// fixed notation (see putFixed); ok false otherwise.
+// value * 10^precision rounded to the nearest integer magnitude, for fixed notation (see
+// putFixed); ok false when the rounding is a tie (left to std::to_chars, which breaks it to
+// even), when the magnitude is 4e15 or more, or for inf and nan.
 struct ScaledInteger {
     unsigned long long magnitude = 0;
     bool negative = false;
@@ -132,20 +133,71 @@ struct ScaledInteger {
 // The powers of ten that are exact doubles: 10^0 to 10^22.
 inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// An unsigned 128-bit integer in two halves, with the few operations the exact rounding needs;
+// the same code on every platform (32-bit targets have no built-in 128-bit type).
+struct Unsigned128 {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
+inline Unsigned128 multiply64(std::uint64_t x, std::uint64_t y) noexcept {
+    const std::uint64_t x0 = x & 0xFFFFFFFFU, x1 = x >> 32, y0 = y & 0xFFFFFFFFU, y1 = y >> 32;
+    const std::uint64_t p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFU) + (p10 & 0xFFFFFFFFU);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFFU)};
+}
+// x >> shift, for 0 < shift < 128.
+inline Unsigned128 shiftRight(Unsigned128 x, int shift) noexcept {
+    if (shift >= 64) return {0, x.high >> (shift - 64)};
+    return {x.high >> shift, (x.high << (64 - shift)) | (x.low >> shift)};
+}
+// The bits of x below bit n, for 0 < n < 128.
+inline Unsigned128 lowBits(Unsigned128 x, int n) noexcept {
+    if (n >= 64) return {n == 64 ? 0 : x.high & ((std::uint64_t{1} << (n - 64)) - 1), x.low};
+    return {0, x.low & ((std::uint64_t{1} << n) - 1)};
+}
+// The powers of ten as integers: 10^0 to 10^19.
+inline constexpr std::uint64_t kIntegerPowersOfTen[] = {
+    1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
+    100000ULL,      1000000ULL,      10000000ULL,      100000000ULL,      1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+    10000000000000000000ULL};
 inline ScaledInteger scaledInteger(double value, int precision) noexcept {
     ScaledInteger s;
-    if (precision < 0 || precision > 20) return s;
-    const double scale = kPowersOfTen[precision];
-    // |value| * 10^p below 2^52 keeps k exact and the spacing of doubles at value (at most
-    // |value| * 2^-52) below 10^-p; the comparison is false for inf and nan.
-    const double a = value < 0 ? -value : value;
-    if (!(a * scale < 4.0e15)) return s;
-    const double scaled = a * scale;
-    const auto k = static_cast<unsigned long long>(scaled + 0.5);
-    if (static_cast<double>(k) / scale != a) return s;
-    s.magnitude = k;
+    if (precision < 0 || precision > 19) return s;
     s.negative = std::signbit(value);
-    s.ok = true;
+    const double a = value < 0 ? -value : value;
+    // |value| * 10^p below 2^52: when k / 10^p reads back as value exactly, the spacing of
+    // doubles at value (at most |value| * 2^-52) is below 10^-p and k is the rounding. The
+    // comparison is false for inf and nan. Most numbers copied from a file end here.
+    if (!(a * kPowersOfTen[precision] < 4.0e15)) return s;
+    const auto k = static_cast<unsigned long long>(a * kPowersOfTen[precision] + 0.5);
+    if (static_cast<double>(k) / kPowersOfTen[precision] == a) {
+        s.magnitude = k;
+        s.ok = true;
+        return s;
+    }
+    // Else exactly: a = m * 2^-shift (a < 4e15 is below 2^52, so shift > 0), and
+    // a * 10^p = m * 10^p * 2^-shift, a 117-bit product m * 10^p shifted right and rounded by
+    // the bits shifted out.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);
+    const std::uint64_t m = biased == 0 ? bits : (bits & 0xFFFFFFFFFFFFFULL) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - (biased == 0 ? 1 : biased);  // a = m * 2^-shift
+    if (shift > 117) {  // m * 10^p < 2^117 is below half a unit: the rounding is 0
+        s.ok = true;
+        return s;
+    }
+    const Unsigned128 product = multiply64(m, kIntegerPowersOfTen[precision]);
+    const Unsigned128 whole = shiftRight(product, shift);
+    const Unsigned128 rest = lowBits(product, shift);
+    const Unsigned128 half = shift > 64 ? Unsigned128{std::uint64_t{1} << (shift - 65), 0}
+                                        : Unsigned128{0, std::uint64_t{1} << (shift - 1)};
+    if (whole.high != 0 || (rest.high == half.high && rest.low == half.low)) return s;
+    const bool up = rest.high > half.high || (rest.high == half.high && rest.low > half.low);
+    s.magnitude = whole.low + (up ? 1 : 0);
+    s.ok = s.magnitude < 4000000000000000ULL;
     return s;
 }
 
@@ -221,10 +273,9 @@ template <class Sink>
 void putFixed(Sink& sink, double value, int width, int precision) {
     if (detail::putNonFinite(sink, value, width)) return;
     precision = precision < 0 ? 6 : (precision > 20 ? 20 : precision);
-    // Fast path: k = value * 10^precision rounded to an integer. When k / 10^precision reads
-    // back as value and the spacing of doubles at value is finer than 10^-precision, the
-    // decimal k * 10^-precision is within half a unit of the exact binary value, so it is
-    // exactly what rounding that value gives (as printf does).
+    // Fast path: k = the exact binary value times 10^precision, rounded to an integer, is the
+    // decimal k * 10^-precision that printf writes (ties, which it breaks to even, and
+    // magnitudes of 4e15 and more go to std::to_chars).
     if (const auto fast = detail::scaledInteger(value, precision); fast.ok) {
         // Written from the right into one buffer: the decimals (the lowest digits of k, zeros
         // included), the point, the integer part (at least one digit), the sign and the

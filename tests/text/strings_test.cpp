@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -175,6 +176,61 @@ TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
         std::snprintf(expected, sizeof expected, "%.17g", v);
         ASSERT_EQ(parseDouble(expected), std::strtod(expected, nullptr)) << expected;
     }
+}
+
+// Fixed notation of values that no short decimal reads back as (coordinates made from a
+// fractional position and the cell, halves of the last decimal a few ulps either side, exact
+// ties, tiny and subnormal values) at every precision of the fast path: the same characters as
+// std::to_chars, the general road. Most of these go the exact 128-bit way, which is counted.
+TEST(Numbers, FixedNotationOfComputedValuesMatchesToChars) {
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const auto unit = [&] { return static_cast<double>(next() >> 11) * 0x1p-53; };
+    int exactRoad = 0;
+    int compared = 0;
+    char expected[400];
+    for (int i = 0; i < 2000000; ++i) {
+        const int precision = static_cast<int>(next() % 20);
+        double v = 0;
+        switch (i % 6) {
+            case 0: v = std::round(unit() * 1e5) / 1e5 * (41.2 + unit() * 30) + std::round(unit() * 1e5) / 1e5 * -12.6; break;
+            case 1: {  // within a few ulps of a half of the last decimal
+                const double half = (std::floor(unit() * 1e6) + 0.5) / static_cast<double>(detail::kIntegerPowersOfTen[precision]);
+                v = half;
+                for (int k = static_cast<int>(next() % 7) - 3; k != 0; k += k > 0 ? -1 : 1) {
+                    v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+                }
+                break;
+            }
+            case 2: v = std::ldexp(static_cast<double>(next() % 4096) + 0.5, -static_cast<int>(next() % 12)); break;  // ties
+            case 3: v = std::ldexp(unit(), -static_cast<int>(next() % 1100)); break;  // tiny, subnormal, zero
+            case 4: v = (unit() - 0.5) * std::pow(10.0, static_cast<double>(next() % 34) - 17); break;
+            default: {
+                const std::uint64_t bits = next();
+                std::memcpy(&v, &bits, sizeof v);
+                break;
+            }
+        }
+        if (!std::isfinite(v)) continue;
+        if (next() % 2 == 0) v = -v;
+        const auto r = std::to_chars(expected, expected + sizeof expected, v, std::chars_format::fixed, precision);
+        ASSERT_TRUE(r.ec == std::errc());
+        std::string got;
+        putFixed(got, v, 0, precision);
+        ASSERT_EQ(got, std::string(expected, r.ptr)) << "value " << std::hexfloat << v << " precision " << precision;
+        ++compared;
+        const double a = std::fabs(v);
+        const auto k = static_cast<unsigned long long>(a * detail::kPowersOfTen[precision] + 0.5);
+        if (a * detail::kPowersOfTen[precision] < 4.0e15 && static_cast<double>(k) / detail::kPowersOfTen[precision] != a) {
+            ++exactRoad;
+        }
+    }
+    EXPECT_GT(exactRoad, compared / 3);
 }
 
 TEST(Numbers, DigitRunsOfEveryLengthParseLikeStrtod) {
