@@ -317,21 +317,35 @@ void appendCompact(std::string& out, std::string_view text) {
     }
 }
 
-std::string compactOf(std::string_view text, bool dropParentheses) {
-    std::string out;
-    for (const char c : text) {
+// True when text equals symbol without its blanks (and, with dropParentheses, without its
+// parentheses), letters compared without case; the lookup runs over the whole table, so the
+// compact symbol is compared as it is read, never built.
+bool equalsCompactNoCase(std::string_view text, std::string_view symbol, bool dropParentheses) noexcept {
+    std::size_t i = 0;
+    for (const char c : symbol) {
         if (isSpace(c) || (dropParentheses && (c == '(' || c == ')'))) continue;
-        out.push_back(c);
+        if (i == text.size() || toLower(text[i]) != toLower(c)) return false;
+        ++i;
     }
-    return out;
+    return i == text.size();
 }
 
-std::string withoutParentheses(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c != '(' && c != ')') out.push_back(c);
+// True when text equals symbol without its parentheses, case and blanks counting.
+bool equalsWithoutParentheses(std::string_view text, std::string_view symbol) noexcept {
+    std::size_t i = 0;
+    for (const char c : symbol) {
+        if (c == '(' || c == ')') continue;
+        if (i == text.size() || text[i] != c) return false;
+        ++i;
     }
-    return out;
+    return i == text.size();
+}
+
+// True when text is the decimal digits of number (no sign, no leading zero).
+bool equalsNumber(std::string_view text, int number) noexcept {
+    std::array<char, 12> digits;
+    const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    return text == std::string_view(digits.data(), static_cast<std::size_t>(r.ptr - digits.data()));
 }
 
 enum class OriginMark { none, inversion, other };
@@ -354,13 +368,28 @@ std::string withoutCubicBar(std::string_view compact) {
 
 double squaredLength(const Vec3& v) noexcept { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
-// The angle between u and v in degrees; the cosine is kept within [-1, 1], so that rounding of
-// parallel vectors never gives a non-number.
-double angleBetween(const Vec3& u, const Vec3& v, double lengthU, double lengthV) noexcept {
+// The cosine of the angle between u and v, kept within [-1, 1], so that rounding of parallel
+// vectors never gives a non-number.
+double cosineBetween(const Vec3& u, const Vec3& v, double lengthU, double lengthV) noexcept {
     double cosine = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lengthU * lengthV);
     if (cosine > 1.0) cosine = 1.0;
     if (cosine < -1.0) cosine = -1.0;
-    return portable::acos(cosine) * 57.29577951308232;
+    return cosine;
+}
+
+// The angle between u and v in degrees.
+double angleBetween(const Vec3& u, const Vec3& v, double lengthU, double lengthV) noexcept {
+    return angleOfCosine(cosineBetween(u, v, lengthU, lengthV));
+}
+
+// Every cell vector at least 0.001 angstrom long (and a number).
+bool hasCellLengths(const Vec3& axisA, const Vec3& axisB, const Vec3& axisC) noexcept {
+    return squaredLength(axisA) >= 1e-6 && squaredLength(axisB) >= 1e-6 && squaredLength(axisC) >= 1e-6;
+}
+
+// isRightAngle(angleBetween(u, v, |u|, |v|)).
+bool isRightAngleBetween(const Vec3& u, const Vec3& v) noexcept {
+    return isRightAngleCosine(cosineBetween(u, v, std::sqrt(squaredLength(u)), std::sqrt(squaredLength(v))));
 }
 
 void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
@@ -372,6 +401,18 @@ std::span<const SpaceGroupRow> spaceGroupTable() noexcept { return kTable; }
 bool nearlyEqual(double x, double y) noexcept { return std::fabs(x - y) <= 0.0007 * x * (1.0 + std::fabs(x) + std::fabs(y)); }
 
 bool isRightAngle(double angle) noexcept { return angle > 89.99 && angle < 90.01; }
+
+double angleOfCosine(double cosine) noexcept { return portable::acos(cosine) * 57.29577951308232; }
+
+bool isRightAngleCosine(double cosine) noexcept {
+    // The angle is within 0.01 degrees of 90 when |cosine| < sin(0.01 degrees) = 1.74532924e-4.
+    // Clearly inside or outside (by a relative 6e-7, far more than the arccosine's error) the
+    // cosine decides; near the bound, and for a non-number, the angle does.
+    const double magnitude = std::fabs(cosine);
+    if (magnitude < 1.7453282e-4) return true;
+    if (magnitude > 1.7453302e-4) return false;
+    return isRightAngle(angleOfCosine(cosine));
+}
 
 std::optional<CellShape> cellShape(const Vec3& axisA, const Vec3& axisB, const Vec3& axisC) noexcept {
     const double a2 = squaredLength(axisA);
@@ -470,11 +511,10 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
     bool found = false;
     for (; kTable[h].number != -1; ++h) {
         const SpaceGroupRow& row = kTable[h];
-        const std::string shortCompact = compactOf(row.shortSymbol, false);
-        const std::string shortBare = compactOf(row.shortSymbol, true);
-        if (equalsNoCase(compact, cat(row.number)) || equalsNoCase(compact, shortCompact) ||
-            equalsNoCase(compact, shortBare) || equalsNoCase(compact, compactOf(row.schoenflies, false)) ||
-            (row.number >= 195 && !cubic.empty() && (equalsNoCase(cubic, shortCompact) || equalsNoCase(cubic, shortBare)))) {
+        if (equalsNumber(compact, row.number) || equalsCompactNoCase(compact, row.shortSymbol, false) ||
+            equalsCompactNoCase(compact, row.shortSymbol, true) || equalsCompactNoCase(compact, row.schoenflies, false) ||
+            (row.number >= 195 && !cubic.empty() &&
+             (equalsCompactNoCase(cubic, row.shortSymbol, false) || equalsCompactNoCase(cubic, row.shortSymbol, true)))) {
             // A short symbol names its setting's standard cell ("P21/a" is P 1 21/a 1): the
             // unique-axis-a rows are reached only through the cell.
             if (row.setting == kUniqueAxisA) continue;
@@ -482,8 +522,8 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
             found = true;
             break;
         }
-        if (equalsNoCase(compact, compactOf(row.fullSymbol, false)) ||
-            (!name.empty() && trimmed == withoutParentheses(row.fullSymbol))) {
+        if (equalsCompactNoCase(compact, row.fullSymbol, false) ||
+            (!name.empty() && equalsWithoutParentheses(trimmed, row.fullSymbol))) {
             found = true;
             break;
         }
@@ -493,18 +533,15 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
     const int setting = kTable[h].setting;
     if (!byShortForm && setting != kOriginInversion && setting != kHexagonalAxes) return kTable[h];
 
-    const std::optional<CellShape> shape = cellShape(axisA, axisB, axisC);
-    if (!shape) {
+    if (!hasCellLengths(axisA, axisB, axisC)) {
         writeError(cat("Unable to determine space group setting for '", name, "'.\n"));
         return std::nullopt;
     }
-    const double beta = shape->beta;
-    const double gamma = shape->gamma;
 
     switch (setting) {
         case kUniqueAxisC:
-            if (isRightAngle(gamma)) {
-                if (!isRightAngle(beta)) {
+            if (isRightAngleBetween(axisA, axisB)) {      // gamma
+                if (!isRightAngleBetween(axisA, axisC)) {  // beta
                     ++h;
                 } else if (kTable[h + 2].setting == kUniqueAxisA) {
                     h += 2;
@@ -512,7 +549,7 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
             }
             break;
         case kHexagonalAxes:
-            if (isRhombohedral(*shape)) ++h;
+            if (const std::optional<CellShape> shape = cellShape(axisA, axisB, axisC); shape && isRhombohedral(*shape)) ++h;
             break;
         case kOriginInversion:
             if (origin == OriginMark::none) {

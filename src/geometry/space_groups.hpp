@@ -76,6 +76,13 @@ std::optional<CellShape> cellShape(const Vec3& axisA, const Vec3& axisB, const V
 // Within 0.01 degrees of 90.
 bool isRightAngle(double angle) noexcept;
 
+// The angle of a cosine in [-1, 1], in degrees, as cellShape works it out.
+double angleOfCosine(double cosine) noexcept;
+
+// isRightAngle(angleOfCosine(cosine)), without the arccosine unless the cosine is within a
+// hair of the tolerance's bound.
+bool isRightAngleCosine(double cosine) noexcept;
+
 // a = b = c and alpha = beta = gamma, within nearlyEqual: the cell of rhombohedral axes.
 bool isRhombohedral(const CellShape& shape) noexcept;
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -375,6 +378,184 @@ TEST(FindSpaceGroup, DegenerateCellGivesNoneWhenTheSettingIsChosen) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->setting, qx::kUniqueAxisB);
+}
+
+// The right-angle test decides from the cosine when it can: the same answers as the angle
+// itself over cosines of every size, densely around the bound sin(0.01 degrees) either side of
+// the cut-over points, and for a non-number.
+TEST(IsRightAngleCosine, DecidesAsTheAngleDoes) {
+    std::uint64_t state = 0x853C49E6748FEA9BULL;
+    const auto unit = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    const auto same = [](double c) {
+        ASSERT_EQ(qx::isRightAngleCosine(c), qx::isRightAngle(qx::angleOfCosine(c))) << std::hexfloat << c;
+    };
+    const double bound = std::sin(0.01 * M_PI / 180.0);
+    for (int i = 0; i < 50000; ++i) {
+        same(2 * unit() - 1);
+        same((unit() - 0.5) * 1e-3);
+        same(bound * (1 + (unit() - 0.5) * 4e-6) * (i % 2 == 0 ? 1 : -1));
+    }
+    int inside = 0;
+    for (const double start : {bound, -bound, 1.7453282e-4, 1.7453302e-4, -1.7453282e-4, -1.7453302e-4}) {
+        double up = start, down = start;
+        for (int k = 0; k < 2000; ++k) {
+            same(up);
+            same(down);
+            inside += qx::isRightAngleCosine(up) ? 1 : 0;
+            up = std::nextafter(up, 1.0);
+            down = std::nextafter(down, -1.0);
+        }
+    }
+    EXPECT_GT(inside, 0);
+    same(std::nan(""));
+    same(0.0);
+    same(1.0);
+    same(-1.0);
+}
+
+// The lookup compares each row's names as it reads them: the same labels and messages as
+// building every compact name (the rule written out with strings here), for every name of
+// every row, lower case and spaced out, with origin and axis marks, in cells of every setting
+// and cells a hair inside and outside the right-angle tolerance.
+std::string compactOf(std::string_view text, bool dropParentheses) {
+    std::string out;
+    for (const char c : text) {
+        if (c == ' ' || (dropParentheses && (c == '(' || c == ')'))) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+bool sameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+Lookup lookUpByStrings(std::string_view name, const Cell& cell) {
+    const Vectors v = vectorsOf(cell);
+    const auto table = qx::spaceGroupTable();
+    std::string compact = compactOf(name.substr(0, std::min<std::size_t>(name.size(), 38)), false);
+    if (!compact.empty() && compact.back() == '?') compact.pop_back();
+    int origin = 0;  // 1 inversion, 2 other
+    if (compact.size() >= 2 && compact[compact.size() - 2] == ':') {
+        const char choice = static_cast<char>(std::toupper(static_cast<unsigned char>(compact.back())));
+        if (choice == '1' || choice == '2' || choice == 'H' || choice == 'R') {
+            compact.resize(compact.size() - 2);
+            origin = choice == '1' ? 2 : choice == '2' ? 1 : 0;
+        }
+    }
+    if (origin == 0 && !compact.empty() && compact.back() == 'i') {
+        compact.pop_back();
+        origin = 1;
+        if (!compact.empty() && compact.back() == '-') {
+            compact.pop_back();
+            origin = 2;
+        }
+    }
+    if (!compact.empty() && compact.back() == 'r') compact.pop_back();
+    std::string trimmed(name);
+    trimmed.erase(0, trimmed.find_first_not_of(' '));
+    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    std::string cubic;
+    bool changed = false;
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        if (compact[i] == '-' && i + 1 < compact.size() && compact[i + 1] == '3') {
+            changed = true;
+            continue;
+        }
+        cubic.push_back(compact[i]);
+    }
+    if (!changed) cubic.clear();
+    std::size_t h = 0;
+    bool byShortForm = false, found = false;
+    for (; table[h].number != -1; ++h) {
+        const SpaceGroupRow& row = table[h];
+        const std::string shortCompact = compactOf(row.shortSymbol, false), shortBare = compactOf(row.shortSymbol, true);
+        if (sameNoCase(compact, std::to_string(row.number)) || sameNoCase(compact, shortCompact) ||
+            sameNoCase(compact, shortBare) || sameNoCase(compact, compactOf(row.schoenflies, false)) ||
+            (row.number >= 195 && !cubic.empty() && (sameNoCase(cubic, shortCompact) || sameNoCase(cubic, shortBare)))) {
+            if (row.setting == qx::kUniqueAxisA) continue;
+            byShortForm = found = true;
+            break;
+        }
+        std::string bare;  // the full symbol without its parentheses
+        for (const char c : row.fullSymbol) {
+            if (c != '(' && c != ')') bare.push_back(c);
+        }
+        if (sameNoCase(compact, compactOf(row.fullSymbol, false)) || (!name.empty() && trimmed == bare)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return {"none", ""};
+    const int setting = table[h].setting;
+    if (!byShortForm && setting != qx::kOriginInversion && setting != qx::kHexagonalAxes) {
+        return {qx::spaceGroupLabel(table[h]), ""};
+    }
+    const auto shape = qx::cellShape(v.a, v.b, v.c);
+    if (!shape) return {"none", "Unable to determine space group setting for '" + std::string(name) + "'.\n"};
+    std::string errors;
+    if (setting == qx::kUniqueAxisC && qx::isRightAngle(shape->gamma)) {
+        if (!qx::isRightAngle(shape->beta)) {
+            ++h;
+        } else if (table[h + 2].setting == qx::kUniqueAxisA) {
+            h += 2;
+        }
+    } else if (setting == qx::kHexagonalAxes && qx::isRhombohedral(*shape)) {
+        ++h;
+    } else if (setting == qx::kOriginInversion) {
+        if (origin == 0) errors = kInversionWarning;
+        if (origin == 2) ++h;
+    }
+    return {qx::spaceGroupLabel(table[h]), errors};
+}
+
+TEST(FindSpaceGroup, ComparingNamesAsReadMatchesBuildingThem) {
+    const double hair = 1e-9;
+    const Cell cells[] = {kMonoclinicB, kMonoclinicA, kRhombohedral, kHexagonal, {7, 8, 9, 90, 89.99 - hair, 90},
+                          {7, 8, 9, 90, 90, 90.01 + hair}, {0, 8, 9, 90, 90, 90}};
+    int compared = 0;
+    for (const SpaceGroupRow& row : qx::spaceGroupTable()) {
+        if (row.number == -1) break;
+        std::vector<std::string> names = {std::to_string(row.number), std::string(row.shortSymbol),
+                                          compactOf(row.shortSymbol, true), std::string(row.schoenflies),
+                                          std::string(row.fullSymbol), compactOf(row.fullSymbol, true)};
+        for (std::size_t i = 0, n = names.size(); i < n; ++i) {
+            std::string lower, spaced = " ";
+            for (const char c : names[i]) {
+                lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+                spaced += c;
+                spaced += ' ';
+            }
+            names.push_back(lower);
+            names.push_back(spaced);
+            names.push_back(names[i] + " -i");
+            names.push_back(names[i] + " r?");
+        }
+        for (const std::string& name : names) {
+            std::string labels, expectedLabels, expectedErrors;
+            testing::internal::CaptureStderr();
+            for (const Cell& cell : cells) {
+                const Vectors v = vectorsOf(cell);
+                const auto row = qx::findSpaceGroup(name, v.a, v.b, v.c);
+                labels += (row ? qx::spaceGroupLabel(*row) : "none") + "|";
+                const Lookup expected = lookUpByStrings(name, cell);
+                expectedLabels += expected.label + "|";
+                expectedErrors += expected.errors;
+                ++compared;
+            }
+            ASSERT_EQ(testing::internal::GetCapturedStderr(), expectedErrors) << "'" << name << "'";
+            ASSERT_EQ(labels, expectedLabels) << "'" << name << "'";
+        }
+    }
+    EXPECT_GT(compared, 20000);
 }
 
 TEST(NearlyEqual, RelativeTolerance) {
