@@ -21,15 +21,23 @@ std::size_t shortKey(std::string_view s) noexcept {
 void markShort(StructureRecord::ShortLabelIndex& index, std::string_view label) {
     if (label.size() > 2) return;
     const std::size_t k = shortKey(label);
-    index.bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+    std::uint64_t& word = index.bits[k >> 6];
+    if (word == 0) index.touched.push_back(static_cast<std::uint32_t>(k >> 6));
+    word |= std::uint64_t{1} << (k & 63);
+}
+
+// Zeroes the words that labels have touched: a few per structure, not the 8 kB of the index.
+void clearShort(StructureRecord::ShortLabelIndex& index) {
+    for (const std::uint32_t w : index.touched) index.bits[w] = 0;
+    index.touched.clear();
+    index.indexed = 0;
 }
 
 bool isShortTaken(StructureRecord& record, std::string_view label) {
     auto& index = record.shortLabels;
     if (index.bits.empty()) index.bits.assign((kShortKeys + 63) / 64, 0);
     if (index.indexed > record.atomLabels.size()) {  // the reader rebuilt its labels
-        std::fill(index.bits.begin(), index.bits.end(), 0);
-        index.indexed = 0;
+        clearShort(index);
     }
     for (; index.indexed < record.atomLabels.size(); ++index.indexed) markShort(index, record.atomLabels[index.indexed].view());
     const std::size_t k = shortKey(label);
@@ -72,8 +80,7 @@ void StructureRecord::clear() {
     unitCell.reset();
     spaceGroupText.reset();
     symmetryText.reset();
-    if (shortLabels.indexed != 0) std::fill(shortLabels.bits.begin(), shortLabels.bits.end(), 0);
-    shortLabels.indexed = 0;
+    clearShort(shortLabels);
 }
 
 int addAtom(StructureRecord& record, int atomicNumber, double x, double y, double z, std::string_view label) {

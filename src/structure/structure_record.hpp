@@ -102,8 +102,9 @@ struct StructureRecord {
     // symbol in constant time instead of scanning every earlier label. Labels that a reader
     // stored directly are taken into account as well (they are indexed on the next addAtom).
     struct ShortLabelIndex {
-        std::vector<std::uint64_t> bits;  // one bit per possible text of 0, 1 or 2 bytes
-        std::size_t indexed = 0;          // labels of atoms [0, indexed) are in bits
+        std::vector<std::uint64_t> bits;     // one bit per possible text of 0, 1 or 2 bytes
+        std::vector<std::uint32_t> touched;  // the words of bits that are not 0, for clearing
+        std::size_t indexed = 0;             // labels of atoms [0, indexed) are in bits
     } shortLabels;
 
 private:

@@ -98,18 +98,22 @@ TEST(StructureRecord, TotalsFromTheAtoms) {
 
 TEST(AddAtom, LabelsFromTextOrElementAndMadeUnique) {
     StructureRecord r;
-    addAtom(r, 8, 0, 0, 0, "12");  // a label beginning with a digit gives the element symbol
-    addAtom(r, 1, 0, 0, 0, "");
-    addAtom(r, 1, 0, 0, 0, "");
-    addAtom(r, 6, 0, 0, 0, "CA");
-    addAtom(r, 6, 0, 0, 0, "CA1");
-    addAtom(r, 6, 0, 0, 0, "CA");
-    addAtom(r, 6, 0, 0, 0, "CA1");  // three characters or more are not made unique
-    addAtom(r, 6, 0, 0, 0, "abcdefghijklmnopq");
-    addAtom(r, 150, 0, 0, 0, "");  // no symbol: the empty label
-    addAtom(r, 150, 0, 0, 0, "");
-    EXPECT_EQ(labelsOf(r), (std::vector<std::string>{"O", "H", "H3", "CA", "CA1", "CA6", "CA1", "abcdefg~jklmnop", "", "10"}));
-    EXPECT_EQ(r.atomCount(), 10);
+    // A record cleared after a structure forgets its labels: the second round is as the first.
+    for (int round = 0; round < 2; ++round) {
+        r.clear();
+        addAtom(r, 8, 0, 0, 0, "12");  // a label beginning with a digit gives the element symbol
+        addAtom(r, 1, 0, 0, 0, "");
+        addAtom(r, 1, 0, 0, 0, "");
+        addAtom(r, 6, 0, 0, 0, "CA");
+        addAtom(r, 6, 0, 0, 0, "CA1");
+        addAtom(r, 6, 0, 0, 0, "CA");
+        addAtom(r, 6, 0, 0, 0, "CA1");  // three characters or more are not made unique
+        addAtom(r, 6, 0, 0, 0, "abcdefghijklmnopq");
+        addAtom(r, 150, 0, 0, 0, "");  // no symbol: the empty label
+        addAtom(r, 150, 0, 0, 0, "");
+        EXPECT_EQ(labelsOf(r), (std::vector<std::string>{"O", "H", "H3", "CA", "CA1", "CA6", "CA1", "abcdefg~jklmnop", "", "10"}));
+        EXPECT_EQ(r.atomCount(), 10);
+    }
 }
 
 TEST(AddAtom, MethaneAndManyAtomsStayLinear) {
