@@ -7,6 +7,7 @@
 // faster than printf.
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <charconv>
 #include <cstddef>
@@ -220,9 +221,28 @@ inline char* putDigits32(char* q, std::uint32_t v, std::size_t count) noexcept {
     return q;
 }
 
+// Writes the eight digits of v < 10^8 (leading zeros included) backwards, ending before q;
+// returns where they begin. On little-endian machines all eight at once: the two halves of four
+// digits, each split into pairs and the pairs into digits, one byte per digit in a word.
+inline char* putEightDigits(char* q, std::uint32_t v) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t x = (v / 10000U) | (static_cast<std::uint64_t>(v % 10000U) << 32);
+        std::uint64_t y = ((x * 5243U) >> 19) & 0x0000007F0000007FULL;  // each half / 100 (exact below 10^4)
+        x = y | ((x - y * 100U) << 16);
+        y = ((x * 103U) >> 10) & 0x000F000F000F000FULL;  // each pair / 10 (exact below 100)
+        x = y | ((x - y * 10U) << 8);
+        x |= 0x3030303030303030ULL;
+        q -= 8;
+        std::memcpy(q, &x, sizeof x);
+        return q;
+    } else {
+        return putDigits32(q, v, 8);
+    }
+}
+
 // Writes every digit of k (one for 0) backwards, ending before q; returns where they begin.
 inline char* putAllDigitsBackward(char* q, unsigned long long k) noexcept {
-    for (; k >= 100000000ULL; k /= 100000000ULL) q = putDigits32(q, static_cast<std::uint32_t>(k % 100000000ULL), 8);
+    for (; k >= 100000000ULL; k /= 100000000ULL) q = putEightDigits(q, static_cast<std::uint32_t>(k % 100000000ULL));
     auto v = static_cast<std::uint32_t>(k);
     for (; v >= 100; v /= 100) {
         const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
@@ -277,24 +297,26 @@ void putFixed(Sink& sink, double value, int width, int precision) {
     // decimal k * 10^-precision that printf writes (ties, which it breaks to even, and
     // magnitudes of 4e15 and more go to std::to_chars).
     if (const auto fast = detail::scaledInteger(value, precision); fast.ok) {
-        // Written from the right into one buffer: the decimals (the lowest digits of k, zeros
-        // included), the point, the integer part (at least one digit), the sign and the
-        // blanks of the width; then appended at once. k < 4e15 has at most 16 digits, so the
-        // number takes at most 23 characters and leaves room for a width of 40 more.
-        std::array<char, 64> buf;  // not zero-filled: this runs for every number written
+        // Written from the right into one buffer of blanks: the decimals (zeros included),
+        // the point, the integer part (at least one digit) and the sign, then appended at once
+        // with the blanks of the width. k < 4e15 has at most 16 digits, so the number takes
+        // at most 23 characters and leaves room for a width of 40 more.
+        std::array<char, 64> buf;
+        std::memset(buf.data(), ' ', buf.size());  // a fixed size: a few stores
         char* const last = buf.data() + buf.size();
         const auto p = static_cast<std::size_t>(precision);
-        // Every digit of k (divisions by constants only), zeros in front up to one digit
-        // before the point, then the integer digits moved one place left for the point.
-        char* q = detail::putAllDigitsBackward(last, fast.magnitude);
-        while (static_cast<std::size_t>(last - q) < p + 1) *--q = '0';
-        if (p > 0) {
-            const std::size_t integerDigits = static_cast<std::size_t>(last - q) - p;
-            char* const moved = q - 1;  // the buffer has room: the number takes at most 23 of its 64 bytes
-            for (std::size_t i = 0; i < integerDigits; ++i) moved[i] = q[i];
-            q = moved;
-            q[integerDigits] = '.';
+        const std::uint64_t scale = detail::kIntegerPowersOfTen[p];
+        const std::uint64_t integer = fast.magnitude / scale;
+        std::uint64_t fraction = fast.magnitude - integer * scale;
+        char* q = last;
+        std::size_t decimals = p;
+        for (; decimals > 8; decimals -= 8) {
+            q = detail::putEightDigits(q, static_cast<std::uint32_t>(fraction % 100000000U));
+            fraction /= 100000000U;
         }
+        q = detail::putDigits32(q, static_cast<std::uint32_t>(fraction), decimals);  // fraction < 10^decimals
+        if (p > 0) *--q = '.';
+        q = detail::putAllDigitsBackward(q, integer);
         if (fast.negative) *--q = '-';
         const auto n = static_cast<std::size_t>(last - q);
         const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
@@ -302,7 +324,7 @@ void putFixed(Sink& sink, double value, int width, int precision) {
             detail::putPadded(sink, q, n, width, false);
             return;
         }
-        for (std::size_t i = 0; i < pad; ++i) *--q = ' ';
+        q -= pad;
         sink.append(q, n + pad);
         return;
     }
