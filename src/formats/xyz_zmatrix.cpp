@@ -120,7 +120,8 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
 // The first byte from p on that is not a blank; end when there is none. Eight at a time.
-char* skipBlanks(char* p, char* end) noexcept {
+template <class Char>
+Char* skipBlanks(Char* p, Char* end) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
         for (; end - p >= 8; p += 8) {
             const std::uint64_t x = wordAt(p) ^ (kOnes * ' ');
@@ -224,6 +225,79 @@ int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
 
 constexpr RowRules kXyzRows{true, true, true};     // free-form text: Cartesian rows or a Z-matrix
 constexpr RowRules kFrameRows{true, false, true};  // the rows of a frame with a count line
+
+// ---- the common frame row, read in one pass -------------------------------------------------
+// Most frame rows are a label and three plain decimals separated by blanks, with nothing after
+// them but blanks and the line end. Such a row is read in one pass over its bytes, and what it
+// stores is exactly what classifyLine with kFrameRows stores for it; any other line (commas,
+// tabs or other white space, another word, a number of another form, a label that begins a
+// comment or is a heading) is left, with nothing stored, to the classifier.
+
+// A plain decimal from p on, [-]digits[.digits] as parseShortDecimal takes it, that ends at a
+// blank, a line feed or the end of the text: true, its value and p after it.
+bool plainDecimal(const char*& p, const char* end, double& value) noexcept {
+    static constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = p;
+    const bool negative = q != end && *q == '-';
+    if (negative) ++q;
+    const char* const begin = q;
+    unsigned long long mantissa = 0;  // wraps past 19 digits, which are rejected below
+    const auto digitsFrom = [&mantissa, end](const char* d) noexcept {
+        // Four at a time while four digits follow, then one at a time.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end - d >= 4) {
+                std::uint32_t v = 0;
+                std::memcpy(&v, d, sizeof v);
+                // No byte above '9' (adding 0x46 carries into its top bit) or below '0'.
+                if ((((v + 0x46464646U) | (v - 0x30303030U)) & 0x80808080U) != 0) break;
+                v -= 0x30303030U;
+                v = (v * 10) + (v >> 8);  // byte 0: the first pair, byte 2: the second
+                mantissa = mantissa * 10000 + ((v & 0xFFU) * 100) + ((v >> 16) & 0xFFU);
+                d += 4;
+            }
+        }
+        for (; d != end && isDigit(*d); ++d) mantissa = mantissa * 10 + static_cast<unsigned>(*d - '0');
+        return d;
+    };
+    q = digitsFrom(q);
+    const char* point = nullptr;
+    if (q != end && *q == '.') {
+        point = q;
+        q = digitsFrom(q + 1);
+    }
+    if (q != end && *q != ' ' && *q != '\n') return false;
+    if (q - begin > 16) return false;
+    const std::ptrdiff_t digits = (q - begin) - (point != nullptr ? 1 : 0);
+    if (digits < 1 || digits > 15) return false;
+    const std::ptrdiff_t decimals = point != nullptr ? q - point - 1 : 0;
+    const double v = static_cast<double>(mantissa) / kInversePowers[decimals];
+    value = negative ? -v : v;
+    p = q;
+    return true;
+}
+
+// The common frame row stored as a Cartesian row; false (nothing stored) for any other line.
+bool storeCommonRow(ZMatrix& zm, std::string_view line) {
+    if (zm.internalCoordinates != 0) return false;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p != end && *p == ' ') ++p;
+    const char* const labelBegin = p;
+    while (p != end && static_cast<unsigned char>(*p) > ' ' && *p != ',') ++p;
+    const std::string_view label(labelBegin, static_cast<std::size_t>(p - labelBegin));
+    if (label.empty() || label[0] == '#' || label[0] == ';' || label.starts_with("--") || label == "Standard") return false;
+    Vec3 xyz{};
+    for (double& x : xyz) {
+        if (p == end || *p != ' ') return false;
+        p = skipBlanks(p, end);
+        if (!plainDecimal(p, end, x)) return false;
+    }
+    while (p != end && *p == ' ') ++p;
+    if (p != end && *p == '\n') ++p;
+    if (p != end) return false;
+    addCartesianRow(zm, label, xyz);
+    return true;
+}
 
 // Lines beyond this many characters are cut where a frame reads them whole (a comment line of
 // many key=value pairs, a row of many property columns); the rest of such a line is passed over.
@@ -552,6 +626,7 @@ int readFrame(ReadContext& handle, StructureLines& lines, ZMatrix& zm, std::stri
             message = cat("frame ", frame, " declares ", count, " atoms, the file ends after ", zm.rowCount);
             return 1;
         }
+        if (!layout.columnsGiven && storeCommonRow(zm, line)) continue;
         original.assign(line);
         const int r = layout.columnsGiven ? storePropertyRow(zm, line, layout) : classifyLine(zm, line, kFrameRows);
         if (r == kRowStored || r == kSkippedLine) continue;
@@ -675,6 +750,9 @@ int readFreeForm(ReadContext& handle, StructureLines& lines, ZMatrix& zm, std::s
 }  // namespace
 
 int classifyCoordinateLine(ZMatrix& zm, std::string& line) { return classifyLine(zm, line, RowRules{}); }
+
+bool storeCommonFrameRow(ZMatrix& zm, std::string_view line) { return storeCommonRow(zm, line); }
+int classifyFrameRow(ZMatrix& zm, std::string& line) { return classifyLine(zm, line, kFrameRows); }
 
 int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureLines lines(handle);
