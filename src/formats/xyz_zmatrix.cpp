@@ -10,6 +10,7 @@
 #include "formats/read_context.hpp"
 #include "geometry/space_groups.hpp"
 #include "text/line_reader.hpp"
+#include "text/plain_fields.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -233,49 +234,6 @@ constexpr RowRules kFrameRows{true, false, true};  // the rows of a frame with a
 // tabs or other white space, another word, a number of another form, a label that begins a
 // comment or is a heading) is left, with nothing stored, to the classifier.
 
-// A plain decimal from p on, [-]digits[.digits] as parseShortDecimal takes it, that ends at a
-// blank, a line feed or the end of the text: true, its value and p after it.
-bool plainDecimal(const char*& p, const char* end, double& value) noexcept {
-    static constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* q = p;
-    const bool negative = q != end && *q == '-';
-    if (negative) ++q;
-    const char* const begin = q;
-    unsigned long long mantissa = 0;  // wraps past 19 digits, which are rejected below
-    const auto digitsFrom = [&mantissa, end](const char* d) noexcept {
-        // Four at a time while four digits follow, then one at a time.
-        if constexpr (std::endian::native == std::endian::little) {
-            while (end - d >= 4) {
-                std::uint32_t v = 0;
-                std::memcpy(&v, d, sizeof v);
-                // No byte above '9' (adding 0x46 carries into its top bit) or below '0'.
-                if ((((v + 0x46464646U) | (v - 0x30303030U)) & 0x80808080U) != 0) break;
-                v -= 0x30303030U;
-                v = (v * 10) + (v >> 8);  // byte 0: the first pair, byte 2: the second
-                mantissa = mantissa * 10000 + ((v & 0xFFU) * 100) + ((v >> 16) & 0xFFU);
-                d += 4;
-            }
-        }
-        for (; d != end && isDigit(*d); ++d) mantissa = mantissa * 10 + static_cast<unsigned>(*d - '0');
-        return d;
-    };
-    q = digitsFrom(q);
-    const char* point = nullptr;
-    if (q != end && *q == '.') {
-        point = q;
-        q = digitsFrom(q + 1);
-    }
-    if (q != end && *q != ' ' && *q != '\n') return false;
-    if (q - begin > 16) return false;
-    const std::ptrdiff_t digits = (q - begin) - (point != nullptr ? 1 : 0);
-    if (digits < 1 || digits > 15) return false;
-    const std::ptrdiff_t decimals = point != nullptr ? q - point - 1 : 0;
-    const double v = static_cast<double>(mantissa) / kInversePowers[decimals];
-    value = negative ? -v : v;
-    p = q;
-    return true;
-}
-
 // The common frame row stored as a Cartesian row; false (nothing stored) for any other line.
 bool storeCommonRow(ZMatrix& zm, std::string_view line) {
     if (zm.internalCoordinates != 0) return false;
@@ -290,7 +248,7 @@ bool storeCommonRow(ZMatrix& zm, std::string_view line) {
     for (double& x : xyz) {
         if (p == end || *p != ' ') return false;
         p = skipBlanks(p, end);
-        if (!plainDecimal(p, end, x)) return false;
+        if (!plain::decimal(p, end, x, [](char c) { return c == ' ' || c == '\n'; })) return false;
     }
     while (p != end && *p == ' ') ++p;
     if (p != end && *p == '\n') ++p;
