@@ -2,7 +2,9 @@
 
 #include <array>
 #include <new>
-#include <unordered_set>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
@@ -68,6 +70,64 @@ int bondOrder(std::string_view type) noexcept {
     return 1;  // 1, 4, am, du, un and anything else
 }
 
+// The names of a molecule's atoms so far, ignoring case: each a label's text (at most 15
+// characters, no NUL) lower-cased and padded with NULs to 16 bytes, in an open-addressed table
+// that doubles when half full. Constant time per name, and no allocation per atom.
+class NameSet {
+public:
+    NameSet() : keys_(64), used_(64, 0) {}
+
+    // True when the name was not in the set (it is now).
+    bool insert(std::string_view name) {
+        if ((count_ + 1) * 2 > keys_.size()) grow();
+        const Key key = keyOf(name);
+        for (std::size_t i = slotOf(key);; i = (i + 1) & (keys_.size() - 1)) {
+            if (used_[i] == 0) {
+                keys_[i] = key;
+                used_[i] = 1;
+                ++count_;
+                return true;
+            }
+            if (keys_[i] == key) return false;
+        }
+    }
+
+private:
+    using Key = std::array<std::uint64_t, 2>;
+
+    static Key keyOf(std::string_view name) noexcept {
+        std::array<char, 16> text{};
+        const std::size_t n = name.size() < text.size() ? name.size() : text.size();
+        for (std::size_t i = 0; i < n; ++i) text[i] = toLower(name[i]);
+        Key key;
+        std::memcpy(key.data(), text.data(), sizeof key);
+        return key;
+    }
+    std::size_t slotOf(const Key& key) const noexcept {
+        const std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15ULL) ^ (key[1] * 0xC2B2AE3D27D4EB4FULL);
+        return static_cast<std::size_t>(h ^ (h >> 29)) & (keys_.size() - 1);
+    }
+    void grow() {
+        std::vector<Key> keys(keys_.size() * 2);
+        std::vector<unsigned char> used(keys.size(), 0);
+        keys.swap(keys_);
+        used.swap(used_);
+        count_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (used[i] == 0) continue;
+            std::size_t j = slotOf(keys[i]);
+            while (used_[j] != 0) j = (j + 1) & (keys_.size() - 1);
+            keys_[j] = keys[i];
+            used_[j] = 1;
+            ++count_;
+        }
+    }
+
+    std::vector<Key> keys_;
+    std::vector<unsigned char> used_;
+    std::size_t count_ = 0;
+};
+
 bool containsTag(std::string_view line, std::string_view tag) noexcept { return line.find(tag) != std::string_view::npos; }
 
 class Mol2Reader {
@@ -101,7 +161,7 @@ public:
         if (int stop = seek("@<TRIPOS>ATOM", line); stop != 0) {
             return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>ATOM", declaredAtoms, "atom", "atoms", countsLine);
         }
-        std::unordered_set<std::string> names;
+        NameSet names;
         for (long long k = 0; k < declaredAtoms; ++k) {
             if (!next(line)) return endsInBlock(k, declaredAtoms, "atom", "atoms", countsLine);
             if (containsTag(line, "@<TRIPOS>")) {
@@ -166,7 +226,7 @@ private:
 
     // "%d %s %lf %lf %lf %s": id (ignored), name, x, y, z, type; what a line does not supply is
     // 0 or empty.
-    void addAtom(std::string_view line, std::unordered_set<std::string>& names) {
+    void addAtom(std::string_view line, NameSet& names) {
         Mol2AtomFields f;
         if (!scanCommonMol2AtomLine(line, f)) f = scanMol2AtomLine(line);
         const std::string_view atomName = f.name;
@@ -178,9 +238,7 @@ private:
         // The label is the name cut to 15 characters, or empty when an earlier atom of the
         // molecule has that name already (ignoring case): looked up in a set, not by a scan.
         AtomLabel label(atomName);
-        std::string key(label.view());
-        for (char& c : key) c = toLower(c);
-        if (!names.insert(key).second) label.clear();
+        if (!names.insert(label.view())) label.clear();
         r_.atomLabels.push_back(label);
     }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <set>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -87,6 +89,32 @@ TEST(Mol2Reader, ElementsOfEveryTypeInAnyOrder) {
     const auto o = readStructures(&qx::readMol2, molecule("types", "400 0", atoms, ""));
     ASSERT_EQ(o.structures.size(), 1u);
     EXPECT_EQ(o.structures[0].record.atomicNumbers, expected);
+}
+
+// An atom whose name an earlier atom of the molecule has (ignoring case) gets no label; over
+// thousands of names, so that the set of names grows several times.
+TEST(Mol2Reader, RepeatedNamesIgnoringCaseOverManyAtoms) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    std::string atoms;
+    std::set<std::string> seen;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::string name = "Ab" + std::to_string(state % 3000);
+        if ((state >> 20) % 2 == 0) name[0] = 'a';
+        if ((state >> 21) % 7 == 0) name = "AVeryLongAtomName" + std::to_string(state % 5);  // cut to 15 characters
+        atoms += std::to_string(i + 1) + " " + name + " 0 0 0 C.3\n";
+        std::string key = name.substr(0, 15);
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        expected.push_back(seen.insert(key).second ? name.substr(0, 15) : std::string());
+    }
+    const auto o = readStructures(&qx::readMol2, molecule("names", "5000 0", atoms, ""));
+    ASSERT_EQ(o.structures.size(), 1u);
+    const qx::StructureRecord& r = o.structures[0].record;
+    ASSERT_EQ(r.atomLabels.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(r.atomLabels[i].view(), expected[i]) << i;
 }
 
 // The one-pass scan of the common atom and bond lines gives the general scan's fields, or
