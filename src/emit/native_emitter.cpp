@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "emit/native_rows.hpp"
-
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -122,20 +121,6 @@ void putExtentLine(Piece& p, const std::array<double, 2>& e) {
     p.append(" ", 1);
     putFixed(p, e[1], 3, 0);
     p.append("\n", 1);
-}
-
-// Lines from the cursor's index up to count, each one piece that putLine builds for its number.
-// True when all are written; false when a line filled the chunk (the index names the next one).
-template <typename PutLine>
-bool emitLines(EmitCursor& c, OutputBuffer& out, int count, const PutLine& putLine) {
-    Piece p;
-    while (c.index < count) {
-        p.clear();
-        putLine(p, static_cast<std::size_t>(c.index));
-        ++c.index;
-        if (emitText(out, p) < 0) return false;
-    }
-    return true;
 }
 
 // The notes and the cell definitions: the opening line (without its own line end, which goes

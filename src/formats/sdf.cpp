@@ -225,7 +225,7 @@ private:
     void addV2000Bond(std::string_view line) {
         long long a = 0, b = 0, type = 0;
         if (commonV2000Bond(line, a, b, type)) {
-            // read
+            // The common line, each column read once.
         } else if (line.size() >= 9 && isColumnInteger(column(line, 0, 3)) && isColumnInteger(column(line, 3, 3)) &&
             isColumnInteger(column(line, 6, 3))) {
             a = parseIntegerPrefix(column(line, 0, 3)).value;
