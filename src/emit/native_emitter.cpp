@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "emit/native_rows.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -122,20 +123,6 @@ void putExtentLine(Piece& p, const std::array<double, 2>& e) {
     p.append("\n", 1);
 }
 
-// Lines from the cursor's index up to count, each one piece that putLine builds for its number.
-// True when all are written; false when a line filled the chunk (the index names the next one).
-template <typename PutLine>
-bool emitLines(EmitCursor& c, OutputBuffer& out, int count, const PutLine& putLine) {
-    Piece p;
-    while (c.index < count) {
-        p.clear();
-        putLine(p, static_cast<std::size_t>(c.index));
-        ++c.index;
-        if (emitText(out, p) < 0) return false;
-    }
-    return true;
-}
-
 // The notes and the cell definitions: the opening line (without its own line end, which goes
 // with the trailing white space, when the text folds to nothing), the folded text and the
 // closing line; nothing at all without a capacity.
@@ -221,7 +208,8 @@ SectionResult header(const StructureRecord& r, EmitCursor& c, OutputBuffer& out,
 }
 
 SectionResult atoms(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
-    const bool done = emitLines(c, out, r.atomCount(), [&r](Piece& p, std::size_t i) {
+    const auto row = [&r](char* to, std::size_t i) { return native_rows::writeAtomRow(to, r.atomicNumbers[i], r.coordinates[i]); };
+    const bool done = emitRows(c, out, r.atomCount(), row, [&r](Piece& p, std::size_t i) {
         putInt(p, r.atomicNumbers[i], 2);
         for (const double x : r.coordinates[i]) {
             p.append(" ", 1);
@@ -240,7 +228,10 @@ SectionResult frozen(const StructureRecord&, EmitCursor&, OutputBuffer& out, con
 SectionResult labels(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     if (!r.hasLabels()) return SectionResult::kComplete;
     if (c.index == 0) emitText(out, "ATOMLABELS\n");
-    const bool done = emitLines(c, out, r.atomCount(), [&r](Piece& p, std::size_t i) {
+    const auto row = [&r](char* to, std::size_t i) {
+        return native_rows::writeLabelRow(to, i < r.atomLabels.size() ? r.atomLabels[i].view() : std::string_view{});
+    };
+    const bool done = emitRows(c, out, r.atomCount(), row, [&r](Piece& p, std::size_t i) {
         p.append("\"", 1);
         if (i < r.atomLabels.size()) p.append(r.atomLabels[i].view());
         p.append("\"\n", 2);
@@ -272,7 +263,11 @@ SectionResult connectivityCounts(const StructureRecord& r, EmitCursor& c, Output
 // Then one line per bond and the closing line.
 SectionResult bondLines(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     if (r.bondCount() <= 0) return SectionResult::kComplete;
-    const bool done = emitLines(c, out, r.bondCount(), [&r](Piece& p, std::size_t j) {
+    const auto row = [&r](char* to, std::size_t j) {
+        const Bond& b = r.bonds[j];
+        return native_rows::writeBondRow(to, static_cast<long long>(b.first) + 1, static_cast<long long>(b.second) + 1, b.order);
+    };
+    const bool done = emitRows(c, out, r.bondCount(), row, [&r](Piece& p, std::size_t j) {
         const Bond& b = r.bonds[j];
         putField4(p, static_cast<long long>(b.first) + 1);
         putField4(p, static_cast<long long>(b.second) + 1);

@@ -2,12 +2,15 @@
 
 #include <array>
 #include <new>
-#include <unordered_set>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "formats/read_context.hpp"
 #include "text/field_scanner.hpp"
 #include "structure/isotopes.hpp"
 #include "text/line_reader.hpp"
+#include "text/plain_fields.hpp"
 #include "structure/log.hpp"
 
 namespace qx {
@@ -67,6 +70,64 @@ int bondOrder(std::string_view type) noexcept {
     return 1;  // 1, 4, am, du, un and anything else
 }
 
+// The names of a molecule's atoms so far, ignoring case: each a label's text (at most 15
+// characters, no NUL) lower-cased and padded with NULs to 16 bytes, in an open-addressed table
+// that doubles when half full. Constant time per name, and no allocation per atom.
+class NameSet {
+public:
+    NameSet() : keys_(64), used_(64, 0) {}
+
+    // True when the name was not in the set (it is now).
+    bool insert(std::string_view name) {
+        if ((count_ + 1) * 2 > keys_.size()) grow();
+        const Key key = keyOf(name);
+        for (std::size_t i = slotOf(key);; i = (i + 1) & (keys_.size() - 1)) {
+            if (used_[i] == 0) {
+                keys_[i] = key;
+                used_[i] = 1;
+                ++count_;
+                return true;
+            }
+            if (keys_[i] == key) return false;
+        }
+    }
+
+private:
+    using Key = std::array<std::uint64_t, 2>;
+
+    static Key keyOf(std::string_view name) noexcept {
+        std::array<char, 16> text{};
+        const std::size_t n = name.size() < text.size() ? name.size() : text.size();
+        for (std::size_t i = 0; i < n; ++i) text[i] = toLower(name[i]);
+        Key key;
+        std::memcpy(key.data(), text.data(), sizeof key);
+        return key;
+    }
+    std::size_t slotOf(const Key& key) const noexcept {
+        const std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15ULL) ^ (key[1] * 0xC2B2AE3D27D4EB4FULL);
+        return static_cast<std::size_t>(h ^ (h >> 29)) & (keys_.size() - 1);
+    }
+    void grow() {
+        std::vector<Key> keys(keys_.size() * 2);
+        std::vector<unsigned char> used(keys.size(), 0);
+        keys.swap(keys_);
+        used.swap(used_);
+        count_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (used[i] == 0) continue;
+            std::size_t j = slotOf(keys[i]);
+            while (used_[j] != 0) j = (j + 1) & (keys_.size() - 1);
+            keys_[j] = keys[i];
+            used_[j] = 1;
+            ++count_;
+        }
+    }
+
+    std::vector<Key> keys_;
+    std::vector<unsigned char> used_;
+    std::size_t count_ = 0;
+};
+
 bool containsTag(std::string_view line, std::string_view tag) noexcept { return line.find(tag) != std::string_view::npos; }
 
 class Mol2Reader {
@@ -100,7 +161,7 @@ public:
         if (int stop = seek("@<TRIPOS>ATOM", line); stop != 0) {
             return stop > 0 ? kReadOk : finishAtEnd("@<TRIPOS>ATOM", declaredAtoms, "atom", "atoms", countsLine);
         }
-        std::unordered_set<std::string> names;
+        NameSet names;
         for (long long k = 0; k < declaredAtoms; ++k) {
             if (!next(line)) return endsInBlock(k, declaredAtoms, "atom", "atoms", countsLine);
             if (containsTag(line, "@<TRIPOS>")) {
@@ -165,30 +226,28 @@ private:
 
     // "%d %s %lf %lf %lf %s": id (ignored), name, x, y, z, type; what a line does not supply is
     // 0 or empty.
-    void addAtom(std::string_view line, std::unordered_set<std::string>& names) {
-        FieldScanner s(line);
-        long long id = 0;
-        std::string_view atomName, type;
-        double x = 0, y = 0, z = 0;
-        if (s.integer(id) && s.word(atomName) && s.number(x) && s.number(y) && s.number(z)) s.word(type);
-        r_.atomicNumbers.push_back(mol2Element(type));
+    void addAtom(std::string_view line, NameSet& names) {
+        Mol2AtomFields f;
+        if (!scanCommonMol2AtomLine(line, f)) f = scanMol2AtomLine(line);
+        const std::string_view atomName = f.name;
+        const std::string_view type = f.type;
+        const double x = f.x, y = f.y, z = f.z;
+        r_.atomicNumbers.push_back(elementOfType(type));
         r_.coordinates.push_back({x, y, z});
         if (r_.atomicNumbers.back() == 1) r_.setIsotope(r_.atomCount() - 1, hydrogenIsotopeOfSymbol(elementPart(type)));
         // The label is the name cut to 15 characters, or empty when an earlier atom of the
         // molecule has that name already (ignoring case): looked up in a set, not by a scan.
         AtomLabel label(atomName);
-        std::string key(label.view());
-        for (char& c : key) c = toLower(c);
-        if (!names.insert(key).second) label.clear();
+        if (!names.insert(label.view())) label.clear();
         r_.atomLabels.push_back(label);
     }
 
     // "%d %d %d %20s": id (ignored), first and second atom (from 1), bond type.
     void addBond(std::string_view line) {
-        FieldScanner s(line);
-        long long id = 0, a = 0, b = 0;
-        std::string_view type;
-        if (s.integer(id) && s.integer(a) && s.integer(b)) s.word(type);
+        Mol2BondFields f;
+        if (!scanCommonMol2BondLine(line, f)) f = scanMol2BondLine(line);
+        const long long a = f.first, b = f.second;
+        std::string_view type = f.type;
         if (type.size() > 20) type = type.substr(0, 20);
         const int order = bondOrder(type);
         if (order == 0) return;
@@ -201,6 +260,25 @@ private:
         r_.bonds.push_back({static_cast<int>(a - 1), static_cast<int>(b - 1), order});
     }
 
+    // mol2Element of a type, remembered for the few types a molecule uses: a type of up to 7
+    // characters (none of them NUL, which would end it in the slot) has one slot, chosen by its
+    // first character and length.
+    int elementOfType(std::string_view type) noexcept {
+        if (type.empty() || type.size() > 7 || type.find('\0') != std::string_view::npos) return mol2Element(type);
+        TypeSlot& slot = types_[(static_cast<unsigned char>(type[0]) * 8 + type.size()) % types_.size()];
+        if (slot.type != type) {
+            slot.type.assign(type);
+            slot.z = mol2Element(type);
+        }
+        return slot.z;
+    }
+
+    struct TypeSlot {
+        FixedText<8> type;  // empty: no type yet (the empty type is never kept)
+        int z = 0;
+    };
+    std::array<TypeSlot, 64> types_{};
+
     ReadContext& h_;
     StructureRecord& r_;
     NameBuffer& name_;
@@ -208,6 +286,75 @@ private:
 };
 
 }  // namespace
+
+Mol2AtomFields scanMol2AtomLine(std::string_view line) noexcept {
+    Mol2AtomFields f;
+    FieldScanner s(line);
+    long long id = 0;
+    if (s.integer(id) && s.word(f.name) && s.number(f.x) && s.number(f.y) && s.number(f.z)) s.word(f.type);
+    return f;
+}
+
+Mol2BondFields scanMol2BondLine(std::string_view line) noexcept {
+    Mol2BondFields f;
+    FieldScanner s(line);
+    long long id = 0;
+    if (s.integer(id) && s.integer(f.first) && s.integer(f.second)) s.word(f.type);
+    return f;
+}
+
+namespace {
+
+// The first byte from p on that is no white space: runs of blanks passed over in bulk.
+const char* skipSpace(const char* p, const char* end) noexcept {
+    for (;;) {
+        p = plain::skipBlanks(p, end);
+        if (p == end || !isSpace(*p)) return p;
+        ++p;
+    }
+}
+
+// A word from p on (after white space): false at the end of the line.
+bool nextWord(const char*& p, const char* end, std::string_view& word) noexcept {
+    p = skipSpace(p, end);
+    if (p == end) return false;
+    const char* const b = p;
+    while (p != end && !isSpace(*p)) ++p;
+    word = std::string_view(b, static_cast<std::size_t>(p - b));
+    return true;
+}
+
+}  // namespace
+
+bool scanCommonMol2AtomLine(std::string_view line, Mol2AtomFields& fields) noexcept {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    long long id = 0;
+    Mol2AtomFields f;
+    p = skipSpace(p, end);
+    if (!plain::integer(p, end, id, isSpace) || !nextWord(p, end, f.name)) return false;
+    for (double* v : {&f.x, &f.y, &f.z}) {
+        p = skipSpace(p, end);
+        if (!plain::decimal(p, end, *v, isSpace)) return false;
+    }
+    nextWord(p, end, f.type);
+    fields = f;
+    return true;
+}
+
+bool scanCommonMol2BondLine(std::string_view line, Mol2BondFields& fields) noexcept {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    long long id = 0;
+    Mol2BondFields f;
+    for (long long* v : {&id, &f.first, &f.second}) {
+        p = skipSpace(p, end);
+        if (!plain::integer(p, end, *v, isSpace)) return false;
+    }
+    nextWord(p, end, f.type);
+    fields = f;
+    return true;
+}
 
 int mol2Element(std::string_view type) noexcept {
     if (!hasUpperCase(type)) {

@@ -8,6 +8,7 @@
 #include "text/field_scanner.hpp"
 #include "structure/isotopes.hpp"
 #include "text/line_reader.hpp"
+#include "text/plain_fields.hpp"
 #include "structure/log.hpp"
 
 namespace qx {
@@ -34,6 +35,41 @@ bool isColumnInteger(std::string_view field) noexcept {
     if (t.empty()) return false;
     const auto p = parseIntegerPrefix(t);
     return p.ok() && p.used == t.size();
+}
+
+// The common V2000 atom line: the coordinate columns hold plain decimals and the mass
+// difference and charge columns plain integers (each between blanks). True and the values,
+// read once each, which are what the general road reads of such a line; false (nothing
+// written) for any other line.
+bool commonV2000Atom(std::string_view line, double& x, double& y, double& z, long long& massDifference,
+                     long long& chargeCode) noexcept {
+    double v[3];
+    long long mass = 0;
+    long long charge = 0;
+    if (line.size() < 39 || line[30] != ' ' || !plain::columnDecimal(line.substr(0, 10), v[0]) ||
+        !plain::columnDecimal(line.substr(10, 10), v[1]) || !plain::columnDecimal(line.substr(20, 10), v[2]) ||
+        !plain::columnInteger(line.substr(34, 2), mass) || !plain::columnInteger(line.substr(36, 3), charge)) {
+        return false;
+    }
+    x = v[0];
+    y = v[1];
+    z = v[2];
+    massDifference = mass;
+    chargeCode = charge;
+    return true;
+}
+
+// The common V2000 bond line: three plain integers in columns 1-3, 4-6 and 7-9.
+bool commonV2000Bond(std::string_view line, long long& a, long long& b, long long& type) noexcept {
+    long long v[3];
+    if (line.size() < 9 || !plain::columnInteger(line.substr(0, 3), v[0]) || !plain::columnInteger(line.substr(3, 3), v[1]) ||
+        !plain::columnInteger(line.substr(6, 3), v[2])) {
+        return false;
+    }
+    a = v[0];
+    b = v[1];
+    type = v[2];
+    return true;
 }
 
 // The V2000 atom block's charge column: codes 1..7 are +3, +2, +1, a doublet radical, -1, -2, -3.
@@ -143,7 +179,9 @@ private:
         double x = 0, y = 0, z = 0;
         std::string_view symbol;
         long long massDifference = 0, chargeCode = 0;
-        if (line.size() >= 32 && line[30] == ' ' && isColumnNumber(column(line, 0, 10)) &&
+        if (commonV2000Atom(line, x, y, z, massDifference, chargeCode)) {
+            symbol = trim(column(line, 31, 3));
+        } else if (line.size() >= 32 && line[30] == ' ' && isColumnNumber(column(line, 0, 10)) &&
             isColumnNumber(column(line, 10, 10)) && isColumnNumber(column(line, 20, 10))) {
             x = parseDouble(column(line, 0, 10));
             y = parseDouble(column(line, 10, 10));
@@ -186,7 +224,9 @@ private:
     // is atoms 110 and 115). White-space fields when the columns do not hold three integers.
     void addV2000Bond(std::string_view line) {
         long long a = 0, b = 0, type = 0;
-        if (line.size() >= 9 && isColumnInteger(column(line, 0, 3)) && isColumnInteger(column(line, 3, 3)) &&
+        if (commonV2000Bond(line, a, b, type)) {
+            // The common line, each column read once.
+        } else if (line.size() >= 9 && isColumnInteger(column(line, 0, 3)) && isColumnInteger(column(line, 3, 3)) &&
             isColumnInteger(column(line, 6, 3))) {
             a = parseIntegerPrefix(column(line, 0, 3)).value;
             b = parseIntegerPrefix(column(line, 3, 3)).value;

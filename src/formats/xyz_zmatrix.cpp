@@ -10,6 +10,7 @@
 #include "formats/read_context.hpp"
 #include "geometry/space_groups.hpp"
 #include "text/line_reader.hpp"
+#include "text/plain_fields.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -120,7 +121,8 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
 // The first byte from p on that is not a blank; end when there is none. Eight at a time.
-char* skipBlanks(char* p, char* end) noexcept {
+template <class Char>
+Char* skipBlanks(Char* p, Char* end) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
         for (; end - p >= 8; p += 8) {
             const std::uint64_t x = wordAt(p) ^ (kOnes * ' ');
@@ -224,6 +226,36 @@ int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
 
 constexpr RowRules kXyzRows{true, true, true};     // free-form text: Cartesian rows or a Z-matrix
 constexpr RowRules kFrameRows{true, false, true};  // the rows of a frame with a count line
+
+// ---- the common frame row, read in one pass -------------------------------------------------
+// Most frame rows are a label and three plain decimals separated by blanks, with nothing after
+// them but blanks and the line end. Such a row is read in one pass over its bytes, and what it
+// stores is exactly what classifyLine with kFrameRows stores for it; any other line (commas,
+// tabs or other white space, another word, a number of another form, a label that begins a
+// comment or is a heading) is left, with nothing stored, to the classifier.
+
+// The common frame row stored as a Cartesian row; false (nothing stored) for any other line.
+bool storeCommonRow(ZMatrix& zm, std::string_view line) {
+    if (zm.internalCoordinates != 0) return false;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p != end && *p == ' ') ++p;
+    const char* const labelBegin = p;
+    while (p != end && static_cast<unsigned char>(*p) > ' ' && *p != ',') ++p;
+    const std::string_view label(labelBegin, static_cast<std::size_t>(p - labelBegin));
+    if (label.empty() || label[0] == '#' || label[0] == ';' || label.starts_with("--") || label == "Standard") return false;
+    Vec3 xyz{};
+    for (double& x : xyz) {
+        if (p == end || *p != ' ') return false;
+        p = skipBlanks(p, end);
+        if (!plain::decimal(p, end, x, [](char c) { return c == ' ' || c == '\n'; })) return false;
+    }
+    while (p != end && *p == ' ') ++p;
+    if (p != end && *p == '\n') ++p;
+    if (p != end) return false;
+    addCartesianRow(zm, label, xyz);
+    return true;
+}
 
 // Lines beyond this many characters are cut where a frame reads them whole (a comment line of
 // many key=value pairs, a row of many property columns); the rest of such a line is passed over.
@@ -552,6 +584,7 @@ int readFrame(ReadContext& handle, StructureLines& lines, ZMatrix& zm, std::stri
             message = cat("frame ", frame, " declares ", count, " atoms, the file ends after ", zm.rowCount);
             return 1;
         }
+        if (!layout.columnsGiven && storeCommonRow(zm, line)) continue;
         original.assign(line);
         const int r = layout.columnsGiven ? storePropertyRow(zm, line, layout) : classifyLine(zm, line, kFrameRows);
         if (r == kRowStored || r == kSkippedLine) continue;
@@ -675,6 +708,9 @@ int readFreeForm(ReadContext& handle, StructureLines& lines, ZMatrix& zm, std::s
 }  // namespace
 
 int classifyCoordinateLine(ZMatrix& zm, std::string& line) { return classifyLine(zm, line, RowRules{}); }
+
+bool storeCommonFrameRow(ZMatrix& zm, std::string_view line) { return storeCommonRow(zm, line); }
+int classifyFrameRow(ZMatrix& zm, std::string& line) { return classifyLine(zm, line, kFrameRows); }
 
 int readCartesian(ReadContext& handle, NameBuffer& name, std::string& message) {
     StructureLines lines(handle);

@@ -7,6 +7,7 @@
 // the file is passed over, and white space at its end is no structure.
 
 #include <string>
+#include <string_view>
 
 #include "formats/read_context.hpp"
 #include "geometry/zmatrix.hpp"
@@ -22,6 +23,14 @@ constexpr int kSkippedLine = -1;  // comment, blank or header line; a Z-matrix l
 // Decides whether a line is a coordinate row and stores it. Rewrites the line in place: every
 // comma and white-space character becomes a blank.
 int classifyCoordinateLine(ZMatrix& zm, std::string& line);
+
+// A row of an xyz frame (after its count and comment lines), the way the frame reader takes it:
+// classifyFrameRow is the general road (and rewrites the line as classifyCoordinateLine does);
+// storeCommonFrameRow takes only the common row of a label and three plain decimals, stores
+// what the general road stores for it and returns true, and returns false, having stored
+// nothing, for any other line.
+int classifyFrameRow(ZMatrix& zm, std::string& line);
+bool storeCommonFrameRow(ZMatrix& zm, std::string_view line);
 
 // Types 6 (xyz) and 7 (zmt). Fails (1, with the message) on a frame with fewer atom rows than
 // its count line declares, on an extended-xyz comment line whose cell or columns cannot be

@@ -1,7 +1,9 @@
 #include "structure/structure_record.hpp"
 
 #include <algorithm>
+#include <array>
 
+#include "text/numbers.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -31,6 +33,16 @@ void clearShort(StructureRecord::ShortLabelIndex& index) {
     for (const std::uint32_t w : index.touched) index.bits[w] = 0;
     index.touched.clear();
     index.indexed = 0;
+}
+
+// The label as fitText(text, kLabelWidth) makes it, without a string for the common label that
+// fits the width: its trailing white space dropped (the first two characters always stay).
+AtomLabel fittedLabel(std::string_view text) {
+    if (text.empty()) return AtomLabel(std::string_view{});
+    std::size_t last = text.size() - 1;
+    while (last > 1 && isSpace(text[last])) --last;
+    if (last + 1 <= kLabelWidth) return AtomLabel(text.substr(0, last + 1));
+    return AtomLabel(fitText(text, static_cast<int>(kLabelWidth)));
 }
 
 bool isShortTaken(StructureRecord& record, std::string_view label) {
@@ -92,16 +104,20 @@ int addAtom(StructureRecord& record, int atomicNumber, double x, double y, doubl
     std::string_view text = label.substr(0, label.size() < 16 ? label.size() : 16);
     if (text.empty() || isDigit(text[0])) text = elementSymbol(atomicNumber);
 
-    std::string unique;
+    // A taken short label gets the atom's number: the text and n + 1 (at most 20 digits), cut
+    // to 16 characters; built in place, as this runs for every atom of a large structure.
+    std::array<char, 24> unique;
     if (text.size() <= 2 && n >= 1 && isShortTaken(record, text)) {
-        unique = cat(text, static_cast<long long>(n + 1));
-        if (unique.size() > 16) unique.resize(16);
-        text = unique;
+        char* const last = unique.data() + unique.size();
+        char* q = detail::putAllDigitsBackward(last, static_cast<unsigned long long>(n) + 1);
+        for (std::size_t k = text.size(); k > 0; --k) *--q = text[k - 1];
+        const auto length = static_cast<std::size_t>(last - q);
+        text = std::string_view(q, length < 16 ? length : 16);
     }
 
     record.atomicNumbers.push_back(atomicNumber);
     record.coordinates.push_back({x, y, z});
-    record.atomLabels.emplace_back(fitText(text, static_cast<int>(kLabelWidth)));
+    record.atomLabels.emplace_back(fittedLabel(text));
     return 0;
 }
 

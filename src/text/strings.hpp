@@ -14,7 +14,9 @@ namespace qx {
 // _stricmp / _strnicmp: ASCII letters fold to one case; negative, 0 or positive.
 int compareNoCase(std::string_view a, std::string_view b) noexcept;
 int compareNoCaseN(std::string_view a, std::string_view b, std::size_t n) noexcept;
-inline bool equalsNoCase(std::string_view a, std::string_view b) noexcept { return compareNoCase(a, b) == 0; }
+inline bool equalsNoCase(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && compareNoCase(a, b) == 0;
+}
 bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept;
 
 // Atomic numbers 0..112; 0 is the dummy element "Du".

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
+#include <set>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "formats/failure_messages.hpp"
 #include "formats/reader_support.hpp"
 #include "support/test_support.hpp"
@@ -60,6 +68,100 @@ TEST(Mol2Reader, AtomTypes) {
         {"D", 1},    {"T", 1},    {"d", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(qx::mol2Element(c.type), c.z) << c.type;
+}
+
+// The reader's elements are mol2Element's of each atom's type, however the types of a molecule
+// follow one another (the reader remembers the types it has met).
+TEST(Mol2Reader, ElementsOfEveryTypeInAnyOrder) {
+    const char* const types[] = {"C.ar", "c.ar", "C.3", "C.2", "C", "Cl", "cl", "ca", "CA", "c3", "H", "h1", "N.pl3",
+                                 "n3", "D", "T", "Hal", "O.co2", "o", "LP", "Du", "Fe", "Any", "s6", "S.O2", "p5"};
+    std::uint64_t state = 0x853C49E6748FEA9BULL;
+    std::string atoms;
+    std::vector<int> expected;
+    for (int i = 0; i < 400; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const char* type = types[state % std::size(types)];
+        atoms += std::to_string(i + 1) + " A" + std::to_string(i) + " 0.5 -1.25 2 " + type + " 1 RES 0.1\n";
+        expected.push_back(qx::mol2Element(type));
+    }
+    const auto o = readStructures(&qx::readMol2, molecule("types", "400 0", atoms, ""));
+    ASSERT_EQ(o.structures.size(), 1u);
+    EXPECT_EQ(o.structures[0].record.atomicNumbers, expected);
+}
+
+// An atom whose name an earlier atom of the molecule has (ignoring case) gets no label; over
+// thousands of names, so that the set of names grows several times.
+TEST(Mol2Reader, RepeatedNamesIgnoringCaseOverManyAtoms) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    std::string atoms;
+    std::set<std::string> seen;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::string name = "Ab" + std::to_string(state % 3000);
+        if ((state >> 20) % 2 == 0) name[0] = 'a';
+        if ((state >> 21) % 7 == 0) name = "AVeryLongAtomName" + std::to_string(state % 5);  // cut to 15 characters
+        atoms += std::to_string(i + 1) + " " + name + " 0 0 0 C.3\n";
+        std::string key = name.substr(0, 15);
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        expected.push_back(seen.insert(key).second ? name.substr(0, 15) : std::string());
+    }
+    const auto o = readStructures(&qx::readMol2, molecule("names", "5000 0", atoms, ""));
+    ASSERT_EQ(o.structures.size(), 1u);
+    const qx::StructureRecord& r = o.structures[0].record;
+    ASSERT_EQ(r.atomLabels.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(r.atomLabels[i].view(), expected[i]) << i;
+}
+
+// The one-pass scan of the common atom and bond lines gives the general scan's fields, or
+// declines the line; over lines of every kind of number, word and separator.
+TEST(Mol2Reader, CommonLinesScanAsTheGeneralScanScansThem) {
+    const char* const ids[] = {"1", "  12", "007", "-3", "+4", "x", "", "1.5", "99999999999999999999"};
+    const char* const words[] = {"C1", "H", "N.ar", "", " ", "1"};
+    const char* const numbers[] = {"-3.613400000", "5.158800000", "11.045", "0", "-0.0", ".5", "5.", "1e3", "+1.5",
+                                   "nan", "-", "1.2.3", "1234567890123456", "0.1234567890123456", "12x", "7"};
+    const char* const separators[] = {" ", "     ", "\t", " \t ", ""};
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    const auto pick = [&](std::size_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<std::size_t>(state % n);
+    };
+    const auto part = [&](std::size_t n, std::size_t plain) { return pick(2) == 0 ? pick(plain) : pick(n); };
+    int taken = 0;
+    for (int i = 0; i < 60000; ++i) {
+        std::string atom = std::string(separators[part(std::size(separators), 2)]) + ids[part(std::size(ids), 3)];
+        atom += std::string(separators[part(std::size(separators), 2)]) + words[part(std::size(words), 3)];
+        for (int k = 0; k < 3; ++k) atom += std::string(separators[part(std::size(separators), 2)]) + numbers[part(std::size(numbers), 4)];
+        atom += std::string(separators[part(std::size(separators), 2)]) + words[part(std::size(words), 3)];
+        if (pick(2) == 0) atom += " 1 RES 0.0000";
+        qx::Mol2AtomFields fast;
+        if (qx::scanCommonMol2AtomLine(atom, fast)) {
+            ++taken;
+            const qx::Mol2AtomFields general = qx::scanMol2AtomLine(atom);
+            ASSERT_EQ(fast.name, general.name) << atom;
+            ASSERT_EQ(fast.type, general.type) << atom;
+            for (const auto& [a, b] : {std::pair{fast.x, general.x}, {fast.y, general.y}, {fast.z, general.z}}) {
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << atom;
+            }
+        }
+        std::string bond;
+        for (int k = 0; k < 3; ++k) bond += std::string(separators[part(std::size(separators), 2)]) + ids[part(std::size(ids), 3)];
+        bond += std::string(separators[part(std::size(separators), 2)]) + words[part(std::size(words), 3)];
+        qx::Mol2BondFields fastBond;
+        if (qx::scanCommonMol2BondLine(bond, fastBond)) {
+            const qx::Mol2BondFields general = qx::scanMol2BondLine(bond);
+            ASSERT_EQ(fastBond.first, general.first) << bond;
+            ASSERT_EQ(fastBond.second, general.second) << bond;
+            ASSERT_EQ(fastBond.type, general.type) << bond;
+        }
+    }
+    EXPECT_GT(taken, 3000);
 }
 
 // D and T are hydrogen of mass 2 and 3; the charge column holds partial charges, which give no

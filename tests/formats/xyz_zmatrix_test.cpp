@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "plugin/protocol.hpp"
@@ -130,6 +132,62 @@ TEST(ClassifyCoordinateLine, Results) {
     EXPECT_EQ(classifyCoordinateLine(z, bad), -3);
 }
 
+// The one-pass reader of the common frame row stores what the classifier stores, or declines
+// the line; over rows made of every kind of label, separator, number and line end, and it takes
+// the plain rows.
+TEST(FrameRows, CommonRowsAsTheClassifierStoresThem) {
+    const char* const leads[] = {"", " ", "   ", "\t"};
+    const std::string_view labels[] = {"C", "Cl", "H12", "#x", ";c", "--", "-x", "Standard", "\xc3\xa9", "C,", "1",
+                                       "X", "Xx", "I", std::string_view("C\0", 2), "\x01"};
+    const char* const separators[] = {" ", " ", "   ", "\t", ",", " , ", "\r"};
+    const char* const numbers[] = {"0", "-0", "1.5", "-18.051550", "45.134258", "-18.051550", "45.134258", ".5", "-.5",
+                                   "5.", ".", "-", "1e3", "+1.0", "1.2.3", "0x10", "1234567890123456",
+                                   "123456789012345.6", "12345678901234.5", "-0.0000000000000001", "nan", "inf",
+                                   "00000000000000012", "1.5x", "7", "1234567.123456789"};
+    const char* const ends[] = {"", "\n", "\n", " \n", "  ", " \r\n", " x\n", "\n\n", " 7\n", ",\n"};
+    std::uint64_t state = 0x853C49E6748FEA9BULL;
+    const auto pick = [&](std::size_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<std::size_t>(state % n);
+    };
+    // Each part is one of the first few of its list (the plain ones) half of the time.
+    const auto part = [&](std::size_t n, std::size_t plain) { return pick(2) == 0 ? pick(plain) : pick(n); };
+    int taken = 0;
+    for (int i = 0; i < 100000; ++i) {
+        std::string line = leads[part(std::size(leads), 3)];
+        line.append(labels[part(std::size(labels), 3)]);
+        const std::size_t fields = pick(8) == 0 ? 2 + pick(3) : 3;
+        for (std::size_t k = 0; k < fields; ++k) {
+            line += separators[part(std::size(separators), 3)];
+            line += numbers[part(std::size(numbers), 7)];
+        }
+        line += ends[part(std::size(ends), 4)];
+        ZMatrix fast;
+        ZMatrix general;
+        std::string rewritten = line;
+        const int generalResult = classifyFrameRow(general, rewritten);
+        if (!storeCommonFrameRow(fast, line)) {
+            ASSERT_EQ(fast.rowCount, 0) << line;
+            continue;
+        }
+        ++taken;
+        ASSERT_EQ(generalResult, kRowStored) << line;
+        ASSERT_EQ(fast.rowCount, 1);
+        ASSERT_EQ(general.rowCount, 1);
+        EXPECT_EQ(fast.label(fast.rows[0]), general.label(general.rows[0])) << line;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double a = fast.rows[0].value[k];
+            const double b = general.rows[0].value[k];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << line << " field " << k;
+        }
+        EXPECT_EQ(fast.texts.size(), general.texts.size());
+    }
+    EXPECT_GT(taken, 5000);
+    ZMatrix zm;
+    EXPECT_TRUE(storeCommonFrameRow(zm, "C    -18.051550    45.134258    14.719818\n"));
+}
 
 // ---- frames, footers, failures ---------------------------------------------------------------
 

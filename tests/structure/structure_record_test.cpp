@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "structure/structure_record.hpp"
+#include "text/strings.hpp"
 
 namespace qx {
 namespace {
@@ -113,6 +114,19 @@ TEST(AddAtom, LabelsFromTextOrElementAndMadeUnique) {
         addAtom(r, 150, 0, 0, 0, "");
         EXPECT_EQ(labelsOf(r), (std::vector<std::string>{"O", "H", "H3", "CA", "CA1", "CA6", "CA1", "abcdefg~jklmnop", "", "10"}));
         EXPECT_EQ(r.atomCount(), 10);
+    }
+}
+
+// The label kept is fitText's of the text's first 16 characters (15 wide, trailing white space
+// dropped): addAtom fits the common short label without fitText, and must agree with it.
+TEST(AddAtom, LabelsAreFittedAsFitTextFitsThem) {
+    const std::string_view texts[] = {"N1 \t", "ab   ", "a\n", "  x", "abcdefghijklmno", "abcdefghijklmno ",
+                                      "abcdefghijklmn  ", "abcdefghijklmnop", "abcdefghijklmnopqrs", "Fe\r\n",
+                                      std::string_view("C\0x", 3), "CA12345678901234"};
+    for (const std::string_view text : texts) {
+        StructureRecord r;
+        addAtom(r, 6, 0, 0, 0, text);
+        EXPECT_EQ(r.atomLabels[0].view(), AtomLabel(fitText(text.substr(0, 16), 15)).view()) << text;
     }
 }
 
