@@ -276,8 +276,8 @@ class _Reader:
         self._batch_library = _library.batch_reader(self._plugin)
         self._batch_reader = None
         if self._batch_library is not None:
-            self._batch_reader = self._batch_library.create(self._plugin.read_address, self._handle, self._buffer,
-                                                            buffer_size, self._name, _NAME_SIZE, 1 if strict else 0)
+            self._batch_reader = self._batch_library.create(self._plugin.read_address, self._handle, buffer_size,
+                                                            self._name, _NAME_SIZE, 1 if strict else 0)
             self._batch_result = _library.BatchResult()
         if not self._batch_reader:
             self._batch_library = self._batch_reader = None
@@ -295,15 +295,15 @@ class _Reader:
         # Only the failures in a row are wanted of the state (for the warning on giving up).
         self._state = (0, False, 0, result.failures_in_a_row)
         if result.records:
-            data = ctypes.string_at(result.data, result.size)
-            view = memoryview(data)
+            # The block is read in place: it stays the reader's until the next batch.
+            view = memoryview((ctypes.c_char * result.size).from_address(result.data)).cast("B")
             rows = iter(view[result.table_offset:].cast("q").tolist())
             append, style = self._pending.append, self._style
             if result.ascii:
                 # One decoding for the whole batch; byte offsets are character offsets.
                 text = str(view[:result.text_size], "ascii")
             else:
-                text = _ByteSlicer(data)
+                text = _ByteSlicer(view[:result.text_size].tobytes())
             new, structure_class = tuple.__new__, _STRUCTURE_CLASSES[style]
             for index, failed, start, name, stop in zip(rows, rows, rows, rows, rows):
                 if failed:
@@ -400,7 +400,7 @@ class _Reader:
                 warnings.warn(f"{os.fspath(self._path)}: giving up after {self._state[3]} failures in a row",
                               ReadWarning, stacklevel=2)
                 raise StopIteration
-            if item.error is not None and self._strict:
+            if self._strict and item.error is not None:
                 raise ReadError(self._path, item.index, item.error)
             return item
         except BaseException:

@@ -146,8 +146,8 @@ class BatchReaderLibrary:
         self.path = Path(path)
         d = ctypes.CDLL(str(self.path))
         self.create = d.QxBatchReaderCreate
-        self.create.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p,
-                                ctypes.c_int, ctypes.c_int]
+        self.create.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int,
+                                ctypes.c_int]
         self.create.restype = ctypes.c_void_p
         self.read = d.QxBatchReaderRead
         self.read.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_longlong, ctypes.POINTER(BatchResult)]

@@ -44,11 +44,12 @@ typedef struct QxBatchResult {
     int reserved;
 } QxBatchResult;
 
-/* A reader over an open handle with the buffers to pass to every call (outSize at least 2,
-   nameLen at least 1). strict: a failure ends the file. Null when an argument is unusable or
-   no storage is left. */
-typedef void* (QX_CALL* QxBatchReaderCreateFunction)(QxGenericReadFunction read, void* handle, char* outBuf,
-                                                     int outSize, char* nameBuf, int nameLen, int strict);
+/* A reader over an open handle. Each call gets outSize bytes of output buffer (at least 2):
+   room in the reader's own block, right after the text before it, so that chunks are never
+   copied; nameBuf (nameLen bytes, at least 1) is the caller's, the same for every call.
+   strict: a failure ends the file. Null when an argument is unusable or no storage is left. */
+typedef void* (QX_CALL* QxBatchReaderCreateFunction)(QxGenericReadFunction read, void* handle, int outSize,
+                                                     char* nameBuf, int nameLen, int strict);
 /* Calls GenericRead until maxStructures structures are complete or maxBytes bytes of text were
    received in this batch (both checked before each call; a structure is never cut), or the loop
    ends. Returns result->end; once the loop has ended, a further call reads nothing. */
@@ -57,8 +58,8 @@ typedef int (QX_CALL* QxBatchReaderReadFunction)(void* reader, int maxStructures
 typedef void (QX_CALL* QxBatchReaderFreeFunction)(void* reader);
 
 #ifdef QXREADBATCH_BUILDING
-QX_EXPORT void* QX_CALL QxBatchReaderCreate(QxGenericReadFunction read, void* handle, char* outBuf, int outSize,
-                                            char* nameBuf, int nameLen, int strict);
+QX_EXPORT void* QX_CALL QxBatchReaderCreate(QxGenericReadFunction read, void* handle, int outSize, char* nameBuf,
+                                            int nameLen, int strict);
 QX_EXPORT int QX_CALL QxBatchReaderRead(void* reader, int maxStructures, long long maxBytes, QxBatchResult* result);
 QX_EXPORT void QX_CALL QxBatchReaderFree(void* reader);
 #endif
