@@ -6,7 +6,9 @@ without it MM3/MM4 files come without multiple bonds.
     pip install ./python                                       (from a checkout with the library built)
     pip wheel --no-build-isolation --no-deps ./python           (a wheel, offline)
 
-QXEXT_WITHOUT_QXMIN=1 installs the plug-in alone when no QxMin was built."""
+QXEXT_WITHOUT_QXMIN=1 installs the plug-in alone when no QxMin was built. QxReadBatch, the read
+loop in C that reads many structures per call, is copied from the plug-in's folder too; without
+it (QXEXT_WITHOUT_READ_BATCH=1) the package reads through its loop in Python, more slowly."""
 
 import os
 import shutil
@@ -49,6 +51,16 @@ def find_companion(library):
              "their multiple bonds), or set QXEXT_WITHOUT_QXMIN=1 to install the plug-in alone")
 
 
+def find_batch_reader(library):
+    batch = library.parent / _library.batch_reader_file_name()
+    if batch.is_file():
+        return batch
+    if os.environ.get("QXEXT_WITHOUT_READ_BATCH"):
+        return None
+    sys.exit(f"no {batch.name} beside {library}: build it with the plug-in (the package reads many structures "
+             "per call through it), or set QXEXT_WITHOUT_READ_BATCH=1 to install without it")
+
+
 class BuildWithLibrary(build_py):
     def run(self):
         super().run()
@@ -59,6 +71,9 @@ class BuildWithLibrary(build_py):
         companion = find_companion(library)
         if companion is not None:
             shutil.copyfile(companion, folder / companion.name)
+        batch = find_batch_reader(library)
+        if batch is not None:
+            shutil.copyfile(batch, folder / batch.name)
 
 
 class BinaryDistribution(Distribution):

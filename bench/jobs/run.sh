@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # How qxext convert -j scales: 2000 small CIF files and 20 SD files of 5000 records each,
 # converted to SDF (written to /dev/null) with 1, 2, 4 and 8 worker processes. Prints the best
-# of three wall times and the speed-up over -j 1 (which converts in one process, no workers).
-# With -j every file is converted in a process of its own (forked, so that no plug-in state
-# carries over from one file to the next); that costs about half a millisecond a file, more than
-# converting a 4 KB CIF takes, so many tiny files convert faster in one process (-j 1), while
-# files that take longer than that to convert gain close to the number of workers.
+# of three wall times, the speed-up over -j 1 (which converts in one process, no workers) and
+# the best of three processor times (the steadier figure on a busy machine).
+# With -j a file is converted in a worker process (files whose reader keeps state from one file
+# to the next, Q-Chem input and concatenated files, in a process forked from the worker); the
+# parent hands small files to a worker several at a time (up to 16, while they sum to under
+# 256 KB), so that a worker goes from one to the next without a round trip to the parent, and
+# larger ones one at a time, which keeps the workers evenly loaded.
 #   bench/jobs/run.sh [BUILD_DIR]     (default build/release; built if missing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,16 +20,19 @@ fi
 [ -f "$data/sdf/records_19.sdf" ] || /usr/bin/python3 "$root/bench/jobs/make_inputs.py" "$data"
 cli=$build/bin/qxext
 
+# The best of three wall times and of three processor times (user + system, workers included).
 best_of_three() {
   /usr/bin/python3 - "$@" <<'PY'
-import subprocess, sys, time
-best = None
+import resource, subprocess, sys, time
+wall = cpu = float("inf")
 for _ in range(3):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
     subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    t = time.perf_counter() - t
-    best = t if best is None else min(best, t)
-print("%.3f" % best)
+    wall = min(wall, time.perf_counter() - t)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = min(cpu, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+print("%.3f %.3f" % (wall, cpu))
 PY
 }
 
@@ -37,9 +42,10 @@ for set in cif sdf; do
   mb=$(du -cm "${files[@]}" | tail -1 | cut -f1)
   base=""
   for j in 1 2 4 8; do
-    t=$(best_of_three "$cli" convert -q --to sdf -j "$j" "${files[@]}")
+    read -r t cpu < <(best_of_three "$cli" convert -q --to sdf -j "$j" "${files[@]}")
     [ -n "$base" ] || base=$t
     speedup=$(/usr/bin/python3 -c "print('%.2f' % ($base / $t))")
-    printf '%-4s %5d files %5d MB  -j %d  %7.3f s  speed-up %s\n' "$set" "${#files[@]}" "$mb" "$j" "$t" "$speedup"
+    printf '%-4s %5d files %5d MB  -j %d  %7.3f s  speed-up %s  processor %7.3f s\n' "$set" "${#files[@]}" "$mb" \
+      "$j" "$t" "$speedup" "$cpu"
   done
 done

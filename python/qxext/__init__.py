@@ -208,10 +208,25 @@ def _message(buffer, size):
     # The message is NUL-terminated inside the buffer; never read past its end.
     raw = ctypes.string_at(buffer, size)
     end = raw.find(b"\0")
-    text = _decode(raw if end < 0 else raw[:end])
+    return _clean_message(_decode(raw if end < 0 else raw[:end]))
+
+
+def _clean_message(text):
+    """A failure's message as the plug-in wrote it (up to its NUL), without the blank before it
+    and the line end after it."""
     if text.startswith(" "):
         text = text[1:]
     return text.rstrip("\r\n")
+
+
+class _ByteSlicer:
+    """A batch's bytes, slices of which decode one by one (where the text is not all ASCII)."""
+
+    def __init__(self, data):
+        self._data = data
+
+    def __getitem__(self, where):
+        return self._data[where].decode(*_ENCODING)
 
 
 # Read ahead per switch of standard output: up to this many structures, or this many bytes of
@@ -251,17 +266,63 @@ class _Reader:
         base = Path(os.fsdecode(path)).name
         stem = base.rsplit(".", 1)[0] if "." in base[1:] else base
         self._name.value = os.fsencode(stem)[:_NAME_SIZE - 1]
-        # The read loop's state between batches.
         # The read loop's state between batches: structures begun, inside a structure, zeros in a
         # row outside a structure, failures in a row.
         self._state = (0, False, 0, 0)
         self._chunks = []
         self._finished = False     # the plug-in has said the file is at its end
         self._pending = collections.deque()
+        # The same loop in C (QxReadBatch) when it is beside the plug-in: it keeps the state itself.
+        self._batch_library = _library.batch_reader(self._plugin)
+        self._batch_reader = None
+        if self._batch_library is not None:
+            self._batch_reader = self._batch_library.create(self._plugin.read_address, self._handle, buffer_size,
+                                                            self._name, _NAME_SIZE, 1 if strict else 0)
+            self._batch_result = _library.BatchResult()
+        if not self._batch_reader:
+            self._batch_library = self._batch_reader = None
+
+    def _read_batch_in_c(self):
+        """_read_batch through QxReadBatch: one call reads the whole batch."""
+        result = self._batch_result
+        with _library.call_lock, _library.diverted_stdout():
+            end = self._batch_library.read(self._batch_reader, _BATCH_STRUCTURES, _BATCH_BYTES, ctypes.byref(result))
+        if end == _library.BATCH_BAD_CHUNK:
+            raise RuntimeError(f"the plug-in returned a chunk of {result.bad_chunk} bytes for a buffer of "
+                               f"{self._buffer_size}")
+        if end == _library.BATCH_NO_MEMORY:
+            raise MemoryError("no storage left for a batch of structures")
+        # Only the failures in a row are wanted of the state (for the warning on giving up).
+        self._state = (0, False, 0, result.failures_in_a_row)
+        if result.records:
+            # The block is read in place: it stays the reader's until the next batch.
+            view = memoryview((ctypes.c_char * result.size).from_address(result.data)).cast("B")
+            rows = iter(view[result.table_offset:].cast("q").tolist())
+            append, style = self._pending.append, self._style
+            if result.ascii:
+                # One decoding for the whole batch; byte offsets are character offsets.
+                text = str(view[:result.text_size], "ascii")
+            else:
+                text = _ByteSlicer(view[:result.text_size].tobytes())
+            new, structure_class = tuple.__new__, _STRUCTURE_CLASSES[style]
+            for index, failed, start, name, stop in zip(rows, rows, rows, rows, rows):
+                if failed:
+                    append(Structure(text[name:stop], "", index, _clean_message(text[start:name]), style))
+                else:
+                    append(new(structure_class, (text[name:stop], text[start:name], index, None)))
+        if end == _library.BATCH_GAVE_UP:
+            # The first failure when reading strictly, else the limit of failures in a row.
+            if not self._strict:
+                self._pending.append(_GIVE_UP)
+            self._finished = True
+        elif end == _library.BATCH_END_OF_FILE:
+            self._finished = True
 
     def _read_batch(self):
         """Calls GenericRead until a batch is complete or the file ends; the structures (and a
         _GIVE_UP mark) go to self._pending, which is empty when it is called."""
+        if self._batch_reader is not None:
+            return self._read_batch_in_c()
         handle, buffer, size, name = self._handle, self._buffer, self._buffer_size, self._name
         if isinstance(self._plugin, _library.Plugin):
             read = self._plugin.read_unchecked
@@ -329,7 +390,8 @@ class _Reader:
         if self._handle is None:
             raise StopIteration
         try:
-            if not self._pending and not self._finished:
+            # A batch can end inside a structure longer than a batch's bytes, with nothing to hand out.
+            while not self._pending and not self._finished:
                 self._read_batch()
             if not self._pending:
                 raise StopIteration
@@ -338,7 +400,7 @@ class _Reader:
                 warnings.warn(f"{os.fspath(self._path)}: giving up after {self._state[3]} failures in a row",
                               ReadWarning, stacklevel=2)
                 raise StopIteration
-            if item.error is not None and self._strict:
+            if self._strict and item.error is not None:
                 raise ReadError(self._path, item.index, item.error)
             return item
         except BaseException:
@@ -348,6 +410,9 @@ class _Reader:
     def close(self):
         """Closes the file; further iteration yields nothing."""
         handle, self._handle = getattr(self, "_handle", None), None
+        batch_reader, self._batch_reader = getattr(self, "_batch_reader", None), None
+        if batch_reader:
+            self._batch_library.free(batch_reader)
         if handle:
             self._pending.clear()
             _library.call(self._plugin.close, handle)

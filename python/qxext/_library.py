@@ -39,6 +39,16 @@ def companion_file_name():
     return "libQxMin.so"
 
 
+def batch_reader_file_name():
+    """The file name of QxReadBatch, the read loop in C that the package uses from beside the
+    plug-in when it is there."""
+    if sys.platform == "win32":
+        return "QxReadBatch.dll"
+    if sys.platform == "darwin":
+        return "libQxReadBatch.dylib"
+    return "libQxReadBatch.so"
+
+
 def build_folder_candidates(build=_CHECKOUT_DIR / "build"):
     """Libraries in a checkout's build folders (build/bin, build/*/bin), newest first."""
     name = library_file_name()
@@ -94,6 +104,62 @@ class Plugin:
         self.dll_main = d.DllMain
         self.dll_main.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
         self.dll_main.restype = ctypes.c_int
+        self._batch_reader = False   # not looked for yet
+
+    @property
+    def read_address(self):
+        """GenericRead's address, for the batch reader to call."""
+        return ctypes.cast(self.read_unchecked, ctypes.c_void_p).value
+
+    @property
+    def batch_reader(self):
+        """QxReadBatch from the plug-in's folder, or None when it is not there or cannot be loaded."""
+        if self._batch_reader is False:
+            path = self.path.parent / batch_reader_file_name()
+            library = None
+            if path.is_file() and not needs_missing_sanitizer_runtime(path):
+                try:
+                    library = BatchReaderLibrary(path)
+                except (OSError, AttributeError):
+                    library = None
+            self._batch_reader = library
+        return self._batch_reader
+
+
+class BatchResult(ctypes.Structure):
+    """What one batch of QxReadBatch holds (tools/readbatch/read_batch.h)."""
+    _fields_ = [("data", ctypes.c_void_p), ("size", ctypes.c_longlong), ("text_size", ctypes.c_longlong),
+                ("table_offset", ctypes.c_longlong), ("records", ctypes.c_int), ("end", ctypes.c_int),
+                ("ascii", ctypes.c_int), ("failures_in_a_row", ctypes.c_int), ("bad_chunk", ctypes.c_int),
+                ("reserved", ctypes.c_int)]
+
+
+# How a batch ended.
+BATCH_MORE, BATCH_END_OF_FILE, BATCH_GAVE_UP, BATCH_BAD_CHUNK, BATCH_NO_MEMORY = range(5)
+
+
+class BatchReaderLibrary:
+    """QxReadBatch with its three exports declared: it runs the host's read loop over an open
+    handle through the GenericRead address it is given, a batch of structures per call."""
+
+    def __init__(self, path):
+        self.path = Path(path)
+        d = ctypes.CDLL(str(self.path))
+        self.create = d.QxBatchReaderCreate
+        self.create.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int,
+                                ctypes.c_int]
+        self.create.restype = ctypes.c_void_p
+        self.read = d.QxBatchReaderRead
+        self.read.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_longlong, ctypes.POINTER(BatchResult)]
+        self.read.restype = ctypes.c_int
+        self.free = d.QxBatchReaderFree
+        self.free.argtypes = [ctypes.c_void_p]
+        self.free.restype = None
+
+
+def batch_reader(plugin):
+    """The batch reader that serves a plug-in, or None: the reader then calls GenericRead itself."""
+    return plugin.batch_reader if isinstance(plugin, Plugin) else None
 
 
 _plugin = None

@@ -6,6 +6,7 @@ from pathlib import Path
 import pytest
 
 import qxext
+from qxext import _library
 
 CHECKOUT = Path(__file__).resolve().parents[2]
 DATA = Path(__file__).resolve().parent / "data"
@@ -73,3 +74,12 @@ def xyz_atoms(path):
 def flat(rows):
     """Nested rows as one flat list, for pytest.approx."""
     return [float(v) for row in rows for v in row]
+
+
+def use_road(monkeypatch, road):
+    """Makes readers call GenericRead one call at a time from Python ("plain"), or through the
+    batch reader beside the plug-in ("batch"), which must be there: it is built with it."""
+    if road == "plain":
+        monkeypatch.setattr(_library, "batch_reader", lambda plugin: None)
+    else:
+        assert _library.batch_reader(_library.plugin()) is not None, "no batch reader beside the plug-in"

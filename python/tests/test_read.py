@@ -1,6 +1,7 @@
 """The package as a client of the plug-in's exports: the format table, the read loop, error
 records, buffer sizes and what reaches standard output."""
 
+import ctypes
 import os
 import re
 import subprocess
@@ -13,9 +14,11 @@ import pytest
 import qxext
 from qxext import _library
 from qxext._native import parse_native
-from support import flat, CHECKOUT, DATA, WATER, cli, read_all, require_style, structure_files, xyz_atoms
+from support import flat, CHECKOUT, DATA, WATER, cli, read_all, require_style, structure_files, use_road, xyz_atoms
 
 STYLES = ["native", "mol2", "sdf"]
+# The read loop in Python, one foreign call per GenericRead call, and the same loop in C.
+ROADS = ["plain", "batch"]
 
 
 def test_format_table_rows_and_types():
@@ -160,7 +163,9 @@ def test_an_empty_file_gives_one_error_record(tmp_path):
     assert (raised.value.message, raised.value.index) == (message, 1)
 
 
-def test_a_reader_that_keeps_failing_is_given_up():
+@pytest.mark.parametrize("road", ROADS)
+def test_a_reader_that_keeps_failing_is_given_up(monkeypatch, road):
+    use_road(monkeypatch, road)
     # Type 14 opens but no reader serves it: every call fails the same way.
     with pytest.warns(qxext.ReadWarning, match="giving up after 20 failures in a row"):
         structures = list(qxext.read(WATER, format=14))
@@ -170,12 +175,20 @@ def test_a_reader_that_keeps_failing_is_given_up():
 
 
 class ScriptedPlugin:
-    """GenericRead answers from a script: a text is a chunk, 0 a zero, ("error", text) a -1."""
+    """GenericRead answers from a script: a text is a chunk, 0 a zero, ("error", text) a -1, a
+    number above 0 that answer without text."""
 
     def __init__(self, answers):
         self.answers = list(answers)
         self.closed = False
         self.path = Path("scripted")
+        # The same answers through a C function pointer, for the batch reader.
+        prototype = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p,
+                                     ctypes.c_int)
+        self._export = prototype(lambda handle, out, size, name, name_size: self.read(
+            handle, (ctypes.c_char * size).from_address(out), size, (ctypes.c_char * name_size).from_address(name),
+            name_size))
+        self.read_address = ctypes.cast(self._export, ctypes.c_void_p).value
 
     def open2(self, path, mode):
         return 1
@@ -185,8 +198,8 @@ class ScriptedPlugin:
         if isinstance(answer, tuple):
             buffer.value = answer[1].encode()
             return -1
-        if answer == 0:
-            return 0
+        if isinstance(answer, int):
+            return answer
         buffer.value = answer.encode()
         name.value = ("title of " + answer.split()[0]).encode()
         return len(answer)
@@ -196,6 +209,17 @@ class ScriptedPlugin:
 
     def type(self, path):
         return 6
+
+
+def scripted(monkeypatch, road, answers):
+    """A scripted plug-in in place of the library, read on the given road."""
+    batch = _library.batch_reader(_library.plugin())
+    plugin = ScriptedPlugin(answers)
+    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+    if road == "batch":
+        assert batch is not None, "no batch reader beside the plug-in"
+        monkeypatch.setattr(_library, "batch_reader", lambda p: batch)
+    return plugin
 
 
 @pytest.mark.parametrize("answers, expected", [
@@ -208,18 +232,18 @@ class ScriptedPlugin:
     (["a\n", 0, "c1 ", (" error", " Problem [3] reading x format: bad row\n"), "d\n", 0, 0],
      [("a\n", 1, None), ("", 2, "Problem [3] reading x format: bad row"), ("d\n", 3, None)]),
 ])
-def test_read_loop_follows_the_protocol(monkeypatch, answers, expected):
-    plugin = ScriptedPlugin(answers)
-    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+@pytest.mark.parametrize("road", ROADS)
+def test_read_loop_follows_the_protocol(monkeypatch, answers, expected, road):
+    plugin = scripted(monkeypatch, road, answers)
     got = [(s.text, s.index, s.error) for s in qxext.read("scripted.xyz")]
     assert got == expected
     assert plugin.closed
 
 
-def test_strict_reading_hands_out_the_structures_before_a_failure(monkeypatch):
+@pytest.mark.parametrize("road", ROADS)
+def test_strict_reading_hands_out_the_structures_before_a_failure(monkeypatch, road):
     # Read ahead in one batch, the structures before the failure still come first.
-    plugin = ScriptedPlugin(["a\n", 0, "b\n", 0, (" error", " Problem [3] bad row\n"), "d\n", 0, 0])
-    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+    plugin = scripted(monkeypatch, road, ["a\n", 0, "b\n", 0, (" error", " Problem [3] bad row\n"), "d\n", 0, 0])
     structures = qxext.read("scripted.xyz", strict=True)
     assert [next(structures).text, next(structures).text] == ["a\n", "b\n"]
     with pytest.raises(qxext.ReadError) as raised:
@@ -228,16 +252,28 @@ def test_strict_reading_hands_out_the_structures_before_a_failure(monkeypatch):
     assert plugin.closed and plugin.answers == ["d\n", 0, 0]
 
 
-def test_closing_early_closes_the_handle(monkeypatch):
-    plugin = ScriptedPlugin(["a\n", 0, "b\n", 0, 0])
-    monkeypatch.setattr(_library, "plugin", lambda: plugin)
+@pytest.mark.parametrize("road", ROADS)
+def test_a_chunk_that_fills_the_buffer_is_refused(monkeypatch, road):
+    # A chunk is always shorter than its buffer (the host reads it as a C string).
+    plugin = scripted(monkeypatch, road, ["a\n", 0, 768])
+    structures = qxext.read("scripted.xyz", buffer_size=768)
+    with pytest.raises(RuntimeError, match="a chunk of 768 bytes for a buffer of 768"):
+        next(structures)
+    assert plugin.closed
+
+
+@pytest.mark.parametrize("road", ROADS)
+def test_closing_early_closes_the_handle(monkeypatch, road):
+    plugin = scripted(monkeypatch, road, ["a\n", 0, "b\n", 0, 0])
     with qxext.read("scripted.xyz") as structures:
         assert next(structures).text == "a\n"
     assert plugin.closed
     assert list(structures) == []
 
 
-def run_python(code):
+def run_python(code, road="batch"):
+    if road == "plain":
+        code = "from qxext import _library\n_library.batch_reader = lambda plugin: None\n" + code
     env = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"))
     # Unbuffered, the interpreter would make C's standard output unbuffered too.
     env.pop("PYTHONUNBUFFERED", None)
@@ -253,14 +289,16 @@ def test_plug_in_standard_output_goes_to_standard_error():
     assert "DEBUG: ?? 7" in done.stderr
 
 
-def test_reader_diagnostics_never_reach_the_text_or_standard_output():
+@pytest.mark.parametrize("road", ROADS)
+def test_reader_diagnostics_never_reach_the_text_or_standard_output(monkeypatch, road):
+    use_road(monkeypatch, road)
     # Words outside any item make the CIF reader print "DEBUG:" lines on standard output.
     path = DATA / "stray_words.cif"
     texts = "".join(s.text for s in read_all(path))
     assert "DEBUG" not in texts
     # Into a pipe C's standard output is fully buffered: what the reader printed must still leave
     # through standard error, not at exit through standard output.
-    done = run_python(f"import qxext\nfor s in qxext.read({str(path)!r}):\n    print(s.text, end='')\n")
+    done = run_python(f"import qxext\nfor s in qxext.read({str(path)!r}):\n    print(s.text, end='')\n", road)
     assert done.stdout == texts
     assert "DEBUG:" in done.stderr
 
@@ -374,20 +412,23 @@ def test_bond_lines_are_read_past_labels_and_counts():
     assert native.bonds == [(i, i + 1, 1 + i % 2) for i in range(12)]
 
 
-def test_script_code_between_structures_writes_to_the_real_standard_output():
+@pytest.mark.parametrize("road", ROADS)
+def test_script_code_between_structures_writes_to_the_real_standard_output(road):
     # The plug-in is read ahead in batches with standard output diverted; the script's own
     # writes, at the level of the file descriptor too, come between two structures.
     path = DATA / "stray_words.cif"
     done = run_python(f"import os, qxext\nfor path in [{str(WATER)!r}, {str(path)!r}]:\n"
                       "    for s in qxext.read(path):\n        os.write(1, (s.name + '\\n').encode())\n"
-                      "        print('printed', s.index, flush=True)\n")
+                      "        print('printed', s.index, flush=True)\n", road)
     assert done.stdout == ("water\nprinted 1\nsecond water\nprinted 2\n"
                            f"{read_all(path)[0].name}\nprinted 1\n")
     assert "DEBUG:" in done.stderr
 
 
+@pytest.mark.parametrize("road", ROADS)
 @pytest.mark.parametrize("count", [255, 256, 257, 700])
-def test_files_longer_than_a_batch_give_every_structure_once(tmp_path, count):
+def test_files_longer_than_a_batch_give_every_structure_once(monkeypatch, tmp_path, count, road):
+    use_road(monkeypatch, road)
     path = tmp_path / "frames.xyz"
     path.write_text("".join(f"1\nframe_{i}\nH {0.001 * i:.3f} 0 0\n" for i in range(count)))
     structures = list(qxext.read(path))

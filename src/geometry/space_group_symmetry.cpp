@@ -542,8 +542,12 @@ std::optional<std::size_t> findHallSetting(std::string_view symbol, const std::o
 }
 
 std::string hallSymbolOfRow(const SpaceGroupRow& row) {
+    // The row's own Hall symbol, as rowSymmetries() keeps it, without the operations of every
+    // row: those take a process about 15 ms to make, far longer than reading a small CIF.
     const auto index = rowIndex(row);
-    return index ? rowSymmetries()[*index].hall : std::string{};
+    if (!index) return {};
+    const SpaceGroupRow& tableRow = spaceGroupTable()[*index];
+    return tableRow.number != -1 ? rowHallSymbol(tableRow) : std::string{};
 }
 
 std::optional<SpaceGroupRow> findSpaceGroupByOperations(const std::vector<SymmetryOperation>& operations) {

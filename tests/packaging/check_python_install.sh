@@ -2,8 +2,8 @@
 # The Python package as a user installs it: pip installs a copy of python/ into a fresh virtual
 # environment (offline: --system-site-packages for numpy, --no-build-isolation), and the
 # installed package, run from elsewhere with nothing of the checkout on its path, loads its own
-# copy of the plug-in and of QxMin and gives an MM3 file its double bond. A wheel built
-# offline carries both libraries too.
+# copy of the plug-in and of QxMin and gives an MM3 file its double bond, and reads through its
+# own copy of QxReadBatch. A wheel built offline carries the three libraries too.
 # usage: check_python_install.sh PYTHON SOURCE_DIR PLUGIN_LIBRARY WORK_DIR
 set -euo pipefail
 python=$1
@@ -34,6 +34,8 @@ package = Path(qxext.__file__).resolve().parent
 assert package.is_relative_to(Path(sys.prefix).resolve()), f"not the installed package: {package}"
 assert qxext.library_path() == package / _library.library_file_name(), qxext.library_path()
 assert (package / _library.companion_file_name()).is_file(), "QxMin is not installed beside the plug-in"
+batch = _library.batch_reader(_library.plugin())
+assert batch is not None and batch.path == package / _library.batch_reader_file_name(), batch
 
 first, second = qxext.read(sys.argv[1], strict=True)
 # Formaldehyde's C=O and HCN's triple bond come only from QxMin.
@@ -49,7 +51,7 @@ import sys
 import zipfile
 
 names = zipfile.ZipFile(sys.argv[1]).namelist()
-for wanted in ("qxext/__init__.py", "qxext/libQxExt.so", "qxext/libQxMin.so"):
+for wanted in ("qxext/__init__.py", "qxext/libQxExt.so", "qxext/libQxMin.so", "qxext/libQxReadBatch.so"):
     assert wanted in names, (wanted, names)
 print("wheel:", sys.argv[1])
 EOF

@@ -1,8 +1,10 @@
 #include "qxext/cli_platform.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -273,9 +275,16 @@ struct Worker {
     int commands = -1;  // the write end of its command pipe
     std::FILE* out = nullptr;
     std::FILE* err = nullptr;
-    int job = -1;  // the job it runs, -1 when idle
+    // The jobs handed to it and not done, in the order it runs them: the first is running.
+    std::deque<int> jobs;
+    std::int64_t queuedSize = 0;  // their sizes, summed
     JobNumbers running{};
 };
+
+// A worker is handed small jobs ahead, so that it goes from one to the next without waiting for
+// the parent: jobs are queued on it while their sizes sum to less than this, up to kMaxAhead.
+constexpr std::int64_t kAheadSize = 256 * 1024;
+constexpr std::size_t kMaxAhead = 16;
 
 bool writeAll(int fd, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
@@ -302,7 +311,8 @@ bool readAll(int fd, void* data, std::size_t size) {
 }
 
 bool copyRange(std::FILE* from, std::int64_t start, std::int64_t length, std::FILE* to) {
-    std::vector<char> buffer(1 << 16);
+    if (length <= 0) return true;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 16)));
     const int fd = fileno(from);
     while (length > 0) {
         const std::size_t want = length < static_cast<std::int64_t>(buffer.size()) ? static_cast<std::size_t>(length) : buffer.size();
@@ -401,17 +411,41 @@ bool runJobs(int workerCount, int count, const JobsCallbacks& callbacks) {
     std::vector<Worker> workers(static_cast<std::size_t>(workerCount));
     std::vector<std::FILE*> files;  // every worker's output files, closed at the end
     int next = 0;
+    std::deque<int> returned;  // jobs handed to a worker that stopped before it began them
+    const auto left = [&] { return !returned.empty() || next < count; };
+    std::vector<std::int64_t> sizes(static_cast<std::size_t>(count), -1);  // asked for once per job
+    const auto size = [&](int job) {
+        std::int64_t& known = sizes[static_cast<std::size_t>(job)];
+        if (known < 0) known = callbacks.size ? std::max<std::int64_t>(callbacks.size(job), 0) : kAheadSize;
+        return known;
+    };
+    // No worker is handed more than its share of the jobs ahead, so that a few files still
+    // spread over the workers.
+    const std::size_t share = static_cast<std::size_t>((count + workerCount - 1) / workerCount);
+    const std::size_t ahead = std::min(kMaxAhead, share);
 
+    // Tops up a worker's queue; closes its command pipe once it has nothing left to run.
     const auto dispatch = [&](Worker& w) {
-        std::int32_t job = next < count ? next++ : -1;
-        if (job >= 0 && !writeAll(w.commands, &job, sizeof job)) {
-            // The worker is gone; the job goes back, and the worker is reaped below.
-            --next;
-            job = -1;
+        while (w.commands >= 0 && left() &&
+               (w.jobs.empty() || (w.jobs.size() < ahead && w.queuedSize < kAheadSize))) {
+            std::int32_t job = 0;
+            if (!returned.empty()) {
+                job = returned.front();
+                returned.pop_front();
+            } else {
+                job = next++;
+            }
+            if (!writeAll(w.commands, &job, sizeof job)) {
+                // The worker is gone; the job goes back, and the worker is reaped below.
+                returned.push_front(job);
+                close(w.commands);
+                w.commands = -1;
+                break;
+            }
+            w.jobs.push_back(job);
+            w.queuedSize += size(job);
         }
-        w.job = job;
-        w.running = {};
-        if (job < 0 && w.commands >= 0) {
+        if (w.jobs.empty() && !left() && w.commands >= 0) {
             close(w.commands);
             w.commands = -1;
         }
@@ -480,7 +514,7 @@ bool runJobs(int workerCount, int count, const JobsCallbacks& callbacks) {
             if (m.worker < 0 || m.worker >= workerCount || m.job < 0 || m.job >= count) continue;
             Worker& w = workers[static_cast<std::size_t>(m.worker)];
             if (m.kind == 1) {
-                if (w.job == m.job) w.running = m.numbers;
+                if (!w.jobs.empty() && w.jobs.front() == m.job) w.running = m.numbers;
                 continue;
             }
             Job& j = jobs[static_cast<std::size_t>(m.job)];
@@ -497,7 +531,12 @@ bool runJobs(int workerCount, int count, const JobsCallbacks& callbacks) {
             j.errStart = m.errStart;
             j.errLength = m.errLength;
             j.numbers = m.numbers;
-            if (w.job == m.job) dispatch(w);
+            if (!w.jobs.empty() && w.jobs.front() == m.job) {
+                w.jobs.pop_front();
+                w.queuedSize -= size(m.job);
+                w.running = {};
+                dispatch(w);
+            }
         }
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
     };
@@ -518,14 +557,23 @@ bool runJobs(int workerCount, int count, const JobsCallbacks& callbacks) {
                 w.pid = -1;
                 if (w.commands >= 0) close(w.commands);
                 w.commands = -1;
-                if (w.job >= 0) {
-                    Job& j = jobs[static_cast<std::size_t>(w.job)];
+                if (!w.jobs.empty()) {
+                    // The first was running; the others were never begun and go to another worker.
+                    Job& j = jobs[static_cast<std::size_t>(w.jobs.front())];
                     if (!j.done) j.stopped = "the worker process converting it stopped: " + howItStopped(status);
                     j.done = true;
-                    w.job = -1;
+                    w.jobs.pop_front();
+                    returned.insert(returned.begin(), w.jobs.begin(), w.jobs.end());
+                    w.jobs.clear();
+                    w.queuedSize = 0;
+                    w.running = {};
                 }
-                if (next < count && !spawn(static_cast<int>(i))) {
+                if (left() && !spawn(static_cast<int>(i))) {
                     // No new worker: the jobs not started yet are reported as not run.
+                    for (; !returned.empty(); returned.pop_front()) {
+                        jobs[static_cast<std::size_t>(returned.front())].done = true;
+                        jobs[static_cast<std::size_t>(returned.front())].stopped = "no worker process could be started";
+                    }
                     for (; next < count; ++next) {
                         jobs[static_cast<std::size_t>(next)].done = true;
                         jobs[static_cast<std::size_t>(next)].stopped = "no worker process could be started";

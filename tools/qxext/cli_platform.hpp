@@ -104,6 +104,9 @@ struct JobsCallbacks {
     // Whether a job needs a process of its own, forked from the worker so that it starts from
     // the plug-in's state after loading (empty: every job does). Other jobs run in the worker.
     std::function<bool(int job)> ownProcess;
+    // The size of a job's input in bytes (empty: every job counts as large). Small jobs are
+    // handed to a worker several at a time, so that it need not wait for the parent between them.
+    std::function<std::int64_t(int job)> size;
 };
 bool canRunWorkers();
 // False when the workers could not be started (nothing has run then).

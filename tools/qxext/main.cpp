@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -185,6 +186,12 @@ bool convertInWorkers(const qxcli::Plugin& plugin, qxcli::Converter& converter, 
     callbacks.ownProcess = [&](int job) {
         const int type = options.format > 0 ? options.format : qxcli::formatOfFileName(plugin, files[static_cast<std::size_t>(job)]);
         return type == 0 || type == 5 || type == 9;
+    };
+    // Small files go to the workers several at a time.
+    callbacks.size = [&](int job) -> std::int64_t {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(files[static_cast<std::size_t>(job)], error);
+        return error ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int64_t>(bytes);
     };
     callbacks.run = [&](int job, qxcli::JobContext& context) {
         Clock::time_point last{};
