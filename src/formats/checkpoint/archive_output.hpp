@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/numbers.hpp"
 
@@ -44,6 +45,7 @@ public:
     // without reading the file back. Empty until endHead().
     void endHead();
     [[nodiscard]] const std::string& head() const noexcept { return head_; }
+    [[nodiscard]] std::string takeHead() noexcept { return std::move(head_); }
 
 private:
     static constexpr std::size_t kFlushSize = 1 << 16;

@@ -774,7 +774,7 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
             logMessage("Error writing the converted archive\n");
             rc = kCheckpointStorage;
         }
-        head = output.head();
+        head = output.takeHead();
     }
     spooled = InputStream();
     spool.reset();
