@@ -1,13 +1,16 @@
 #pragma once
 // Where an emitter stands in the text of one structure, kept between the calls that deliver it.
 
+#include <cstdint>
 #include <vector>
 
 namespace qx {
 
 struct EmitCursor {
     int stage = 0;  // the emitter's own section number; 0 is its start
-    int index = 0;  // position inside the section
+    // Position inside the section: a line or an atom, or a character offset, which in an
+    // archive kept in a file goes past 2 GB.
+    std::int64_t index = 0;
     // Per-structure working data (bond counts per atom), reused for the next structure.
     std::vector<int> scratch;
 

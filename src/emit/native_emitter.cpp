@@ -1,5 +1,7 @@
 #include "emit/native_emitter.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "emit/native_rows.hpp"
@@ -76,7 +78,7 @@ std::string_view foldedText(const std::string& text, int capacity) {
 
 // Copies text from emitIndex on with a blank put before every line that begins with a non-blank
 // character, until the chunk reaches outSize - 256 characters. True when the text is complete.
-bool emitFolded(OutputBuffer& out, std::string_view text, int& index) {
+bool emitFolded(OutputBuffer& out, std::string_view text, std::int64_t& index) {
     auto p = static_cast<std::size_t>(index);
     while (p < text.size()) {
         const char c = text[p];
@@ -85,11 +87,11 @@ bool emitFolded(OutputBuffer& out, std::string_view text, int& index) {
         out.put(c);
         ++p;
         if (out.length >= out.size - kChunkReserve && p < text.size()) {
-            index = static_cast<int>(p);
+            index = static_cast<std::int64_t>(p);
             return false;
         }
     }
-    index = static_cast<int>(p);
+    index = static_cast<std::int64_t>(p);
     return true;
 }
 
@@ -153,6 +155,18 @@ std::size_t putRun(OutputBuffer& out, std::string_view text, std::size_t k, std:
     return n;
 }
 
+// Appends text as it stands, each NUL as a blank (as put does); callers have checked the room.
+void putBlock(OutputBuffer& out, std::string_view text) noexcept {
+    char* to = out.data + out.length;
+    const std::size_t n = text.size();
+    std::memcpy(to, text.data(), n);
+    for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
+        *nul++ = ' ';
+    }
+    out.length += static_cast<int>(n);
+    out.data[out.length] = '\0';
+}
+
 // The archive from the cursor's index on: the room is looked at after each line end only, and a
 // chunk ends after a line end when at least two more characters follow. A line longer than the
 // reserve (archives have none) would end the chunk where the buffer is full. One piece of the
@@ -165,9 +179,18 @@ bool emitArchive(EmitCursor& cursor, OutputBuffer& out, const ArchiveSource& sou
     const std::string_view text = source.read(start, room + 1);
     std::size_t k = 0;  // in text; a file that cannot be read ends early
     auto stop = [&](bool complete) {
-        cursor.index = static_cast<int>(start + static_cast<std::int64_t>(k));
+        cursor.index = start + static_cast<std::int64_t>(k);
         return complete;
     };
+    // The characters that leave the room above the reserve even after a line end and the CR
+    // after it: no line end among them ends the chunk, so they go at once. The last of them is
+    // no line end, whose CR would belong to it.
+    if (const int free = out.size - kChunkReserve - out.length; free > 2) {
+        std::size_t bulk = std::min(text.size(), static_cast<std::size_t>(free - 2));
+        if (bulk > 0 && text[bulk - 1] == '\n') --bulk;
+        putBlock(out, text.substr(0, bulk));
+        k = bulk;
+    }
     while (k < text.size()) {
         if (out.length + 1 >= out.size) return stop(false);  // the buffer is full inside a line
         // The characters up to the next line end, as many as the buffer has room for.
@@ -193,7 +216,7 @@ SectionResult header(const StructureRecord& r, EmitCursor& c, OutputBuffer& out,
     auto offset = static_cast<std::size_t>(c.index);
     bool full = false;
     const bool done = emitLine(out, " ", keywords, "\n", offset, full);
-    c.index = static_cast<int>(offset);
+    c.index = static_cast<std::int64_t>(offset);
     if (full || !done) return SectionResult::kChunkFull;
     Piece p;
     p.append(fitText(name.view(), 90));
@@ -287,7 +310,7 @@ SectionResult unitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& ou
     const UnitCell& cell = *r.unitCell;
     Piece p;
     for (;;) {
-        const int i = c.index;
+        const auto i = static_cast<int>(c.index);
         if (i == 0) {
             c.index = 1;
             if (emitText(out, "UNITCELL\n") < 0) return SectionResult::kChunkFull;
@@ -314,14 +337,14 @@ SectionResult unitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& ou
             bool full = false;
             if (offset < groupLength) {
                 emitLine(out, " ", group, "\n", offset, full);
-                c.index = kCellTexts + static_cast<int>(offset);
+                c.index = kCellTexts + static_cast<std::int64_t>(offset);
                 if (full) return SectionResult::kChunkFull;
                 continue;
             }
             if (offset < groupLength + symmetryLength) {
                 std::size_t inner = offset - groupLength;
                 emitLine(out, "", symmetry, "\n", inner, full);
-                c.index = kCellTexts + static_cast<int>(groupLength + inner);
+                c.index = kCellTexts + static_cast<std::int64_t>(groupLength + inner);
                 if (full) return SectionResult::kChunkFull;
                 continue;
             }
@@ -336,7 +359,9 @@ SectionResult cellDefinitions(const StructureRecord& r, EmitCursor& c, OutputBuf
 }
 
 SectionResult archive(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
-    const bool present = r.archiveText && !r.archiveText->empty() && r.archiveText->read(0, 1) != ":";
+    // Once begun (the index past 0), the archive was there at its start; its first character is
+    // looked at only then.
+    const bool present = c.index > 0 || (r.archiveText && !r.archiveText->empty() && r.archiveText->read(0, 1) != ":");
     if (!present) return SectionResult::kComplete;
     if (c.index == 0) emitText(out, "BEGIN_ARCHIVE\n");
     if (!emitArchive(c, out, *r.archiveText)) return SectionResult::kChunkFull;

@@ -369,7 +369,9 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
             case kProperties: {
                 // V3000 atom lines carry their properties themselves.
                 if (!writesV3000(r, c)) {
-                    while (putPropertyLine(p, r, c.index)) {
+                    int index = static_cast<int>(c.index);  // an entry: below 3 x the atom count
+                    while (putPropertyLine(p, r, index)) {
+                        c.index = index;
                         if (emitText(out, p) < 0) return EmitStatus::kMore;
                     }
                 }
@@ -392,7 +394,7 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
                 const std::string_view text = definitionText(r);
                 auto offset = static_cast<std::size_t>(c.index);
                 while (nextDataItem(text, offset, p)) {
-                    c.index = static_cast<int>(offset);
+                    c.index = static_cast<std::int64_t>(offset);
                     if (emitText(out, p) < 0) return EmitStatus::kMore;
                 }
                 c.stage = kFinished;

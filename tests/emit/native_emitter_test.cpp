@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "emit/native_emitter.hpp"
 #include "platform/platform.hpp"
@@ -204,6 +207,76 @@ TEST(NativeEmitter, AnArchiveInAFileComesInTheChunksOfTheTextInMemory) {
         h.record.archiveText.emplace(std::move(file), static_cast<std::int64_t>(archive.size()));
         ASSERT_TRUE(emitChunks(h, "everything", size) == inMemory) << "outSize " << size;
     }
+}
+
+// The archive goes out as it stands (a NUL as a blank) at every buffer size, and a chunk that
+// ends inside it ends after a CR or an LF (with the CR after it): archives with NULs, CRs and
+// LF CR pairs at every place, and lines of many lengths.
+TEST(NativeEmitter, AnArchiveGoesOutWholeAndChunksEndAfterLineEnds) {
+    std::string mixed;
+    for (int i = 0; i < 400; ++i) {
+        mixed += std::string(static_cast<std::size_t>(i % 83), static_cast<char>('a' + i % 26));
+        if (i % 5 == 0) mixed += '\0';
+        if (i % 7 == 0) mixed += '\r';
+        mixed += i % 3 == 0 ? "\n\r" : "\n";
+    }
+    std::string numbers;  // the shape of a converted checkpoint: 77-character lines
+    for (int i = 0; i < 3000; ++i) numbers += std::string(76, static_cast<char>('0' + i % 10)) + "\n";
+    std::string longLines = mixed;
+    // Well inside the reserve, as archive lines are.
+    for (int i = 0; i < 40; ++i) longLines += std::string(120 + 2 * static_cast<std::size_t>(i), 'L') + "\n";
+    for (const std::string* archive : {&mixed, &numbers, &longLines}) {
+        std::string expected = *archive;
+        std::replace(expected.begin(), expected.end(), '\0', ' ');
+        Emitting h;
+        water(h);
+        h.record.archiveText = *archive;
+        for (int size = 768; size < 5000; size += (size < 1100 ? 1 : 53)) {
+            const auto chunks = emitChunks(h, "water", size);
+            std::string joined;
+            for (const auto& c : chunks) joined += c;
+            const std::size_t begin = joined.find("BEGIN_ARCHIVE\n");
+            ASSERT_NE(begin, std::string::npos);
+            const std::string got = joined.substr(begin + 14);
+            const std::string want = expected + "END_ARCHIVE\n";
+            ASSERT_TRUE(got == want) << "outSize " << size << " first difference at "
+                                     << (std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+            for (std::size_t i = 0; i + 1 < chunks.size(); ++i) {
+                const std::string& c = chunks[i];
+                const bool lineEnd = !c.empty() && (c.back() == '\n' || c.back() == '\r');
+                ASSERT_TRUE(lineEnd) << "outSize " << size << " chunk " << i;
+            }
+        }
+    }
+}
+
+// The place in an archive kept in a file counts bytes past 2 GB: a chunk that crosses 2^31 and
+// the ones after it come from where the one before ended (a sparse file, its text at the end).
+TEST(NativeEmitter, AnArchiveFileGoesOnPastTwoGigabytes) {
+    constexpr std::int64_t kStart = (std::int64_t{1} << 31) - 300;
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "archive line " + std::to_string(i) + "\n";
+    platform::OwnedFile file = platform::openTemporaryFile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(platform::seekFile(file.get(), kStart));
+    ASSERT_EQ(std::fwrite(lines.data(), 1, lines.size(), file.get()), lines.size());
+    ASSERT_EQ(std::fflush(file.get()), 0);
+    Emitting h;
+    water(h);
+    h.record.archiveText.emplace(std::move(file), kStart + static_cast<std::int64_t>(lines.size()));
+    // The archive section, resumed where its text begins.
+    h.cursor.stage = kNativeFinalStage - 1;
+    h.cursor.index = kStart;
+    std::string text;
+    std::vector<char> buf(1000);
+    NameBuffer name{nullptr, 0};
+    for (int guard = 0; guard < 1000 && !h.done; ++guard) {
+        OutputBuffer out{buf.data(), static_cast<int>(buf.size()), 0};
+        h.done = emitNative(h.record, h.cursor, out, name) == EmitStatus::kDone;
+        text.append(buf.data(), static_cast<std::size_t>(out.length));
+    }
+    EXPECT_TRUE(h.done);
+    EXPECT_EQ(text, lines + "END_ARCHIVE\n");
 }
 
 TEST(NativeEmitter, StructureEndingAtTheReserveCompletesWithAnEmptyChunk) {

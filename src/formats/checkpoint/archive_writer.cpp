@@ -1,6 +1,8 @@
 #include "formats/checkpoint/archive_writer.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -16,6 +18,37 @@ namespace {
 constexpr double kSmallCoefficient = 1e-12;  // MO coefficients and force constants below are 0
 constexpr double kSmallDensity = 1e-16;      // zeroed density blocks
 
+// Text for the output, gathered in a few kilobytes of its own and handed on in one piece when
+// they fill and at flush(): the reals of a block go out many lines at a time. Whatever is
+// appended to the output directly must wait for flush().
+class Staging {
+public:
+    explicit Staging(ArchiveOutput& out) noexcept : out_(out) {}
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    void append(const char* text, std::size_t n) {
+        if (n > buffer_.size() - length_) {
+            flush();
+            if (n > buffer_.size()) {
+                out_.append(text, n);
+                return;
+            }
+        }
+        std::memcpy(buffer_.data() + length_, text, n);
+        length_ += n;
+    }
+    void flush() {
+        out_.append(buffer_.data(), length_);
+        length_ = 0;
+    }
+
+private:
+    ArchiveOutput& out_;
+    std::array<char, 8192> buffer_;
+    std::size_t length_ = 0;
+};
+
 // Writes one value block whose i-th value is value(i), count values in all.
 template <class Value>
 void writeBlock(ArchiveOutput& out, std::int64_t count, Value value) {
@@ -23,10 +56,12 @@ void writeBlock(ArchiveOutput& out, std::int64_t count, Value value) {
         out.append("\n", 1);
         return;
     }
+    Staging staged(out);
     for (std::int64_t i = 0; i < count; ++i) {
-        putArchiveReal(out, value(i));
-        if ((i + 1) % 4 == 0 || i + 1 == count) out.append("\n", 1);
+        putArchiveReal(staged, value(i));
+        if ((i + 1) % 4 == 0 || i + 1 == count) staged.append("\n", 1);
     }
+    staged.flush();
 }
 
 double zeroedDensity(double v) noexcept { return (v > -kSmallDensity && v < kSmallDensity) ? 0.0 : v; }
@@ -101,17 +136,19 @@ void writeReorderedTriangle(ArchiveOutput& out, const CheckpointData& d, Value v
         return;
     }
     std::int64_t written = 0;
+    Staging staged(out);
     for (std::int64_t r = 0; r < n; ++r) {
         const std::int64_t a = d.switchingMap[static_cast<std::size_t>(r)];
         for (std::int64_t c = 0; c <= r; ++c) {
             const std::int64_t b = d.switchingMap[static_cast<std::size_t>(c)];
             const std::int64_t m = a > b ? a : b;
             const std::int64_t l = a > b ? b : a;
-            putArchiveReal(out, value(static_cast<std::size_t>(m * (m + 1) / 2 + l)));
+            putArchiveReal(staged, value(static_cast<std::size_t>(m * (m + 1) / 2 + l)));
             ++written;
-            if (written % 4 == 0 || written == count) out.append("\n", 1);
+            if (written % 4 == 0 || written == count) staged.append("\n", 1);
         }
     }
+    staged.flush();
 }
 
 void writeDensities(ArchiveOutput& out, CheckpointData& d) {
@@ -195,6 +232,9 @@ int writeArchive(CheckpointData& d, ArchiveOutput& out) {
     writeJobLine(out, d);
     out.append("GEOMETRY\n");
     writeAtoms(out, d, false);
+    // All the archive reader takes from an archive: the first lines and the atoms of its
+    // GEOMETRY block (no later line begins with GEOMETRY but GEOMETRY2, which it passes over).
+    out.endHead();
 
     if (!d.noWavefunction) {
         computeFirstPrimitives(d);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <span>
 
@@ -167,9 +169,41 @@ void convertShell(CheckpointData& data, int shell) {
     }
 }
 
+namespace {
+
+// The four norm factors of one exponent. Atoms of one element repeat its exponents, and the
+// powers take thousands of instructions each: the factors of recent exponents are kept in a
+// small table (the slot chosen by the exponent's bits, the exponent kept to compare), so that
+// a repeated exponent takes the very factors computed for it before.
+class NormFactors {
+public:
+    const std::array<double, 4>& of(double a) {
+        const auto bits = std::bit_cast<std::uint64_t>(a);
+        Slot& slot = slots_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits))];
+        if (!slot.used || slot.bits != bits) {
+            slot.used = true;
+            slot.bits = bits;
+            slot.factors = {portable::pow(a, 0.75), portable::pow(a, 1.25), portable::pow(a, 1.75), portable::pow(a, 2.25)};
+        }
+        return slot.factors;
+    }
+
+private:
+    static constexpr int kSlotBits = 8;
+    struct Slot {
+        bool used = false;
+        std::uint64_t bits = 0;
+        std::array<double, 4> factors{};
+    };
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
+
+}  // namespace
+
 bool normalizeCoefficients(CheckpointData& data) {
     if (data.normalizedCoefficients) return true;
     const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(data.nPrimitives, 0)), data.coefS.size());
+    NormFactors norms;
     for (std::size_t k = 0; k < n; ++k) {
         const double a = data.exponents[k];
         if (!(a >= 0.0)) {
@@ -186,10 +220,11 @@ bool normalizeCoefficients(CheckpointData& data) {
         }
         // Norms of x^l exp(-a r^2) for l = 0..3; these decimal constants are the ones the
         // archive's readers use (the F one differs from the formula in the eleventh decimal).
-        data.coefS[k] = portable::pow(a, 0.75) * 0.712705470355 * data.coefS[k];
-        data.coefP[k] = portable::pow(a, 1.25) * 1.42541094071 * data.coefP[k];
-        data.coefD[k] = portable::pow(a, 1.75) * 1.64592278065 * data.coefD[k];
-        data.coefF[k] = portable::pow(a, 2.25) * 1.4721580892888 * data.coefF[k];
+        const std::array<double, 4>& f = norms.of(a);
+        data.coefS[k] = f[0] * 0.712705470355 * data.coefS[k];
+        data.coefP[k] = f[1] * 1.42541094071 * data.coefP[k];
+        data.coefD[k] = f[2] * 1.64592278065 * data.coefD[k];
+        data.coefF[k] = f[3] * 1.4721580892888 * data.coefF[k];
     }
     return true;
 }

@@ -766,6 +766,7 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
         spooled = InputStream(spool.get());
     }
     int rc = 0;
+    std::string head;
     {
         ArchiveOutput output(temporary.get());
         rc = convertCheckpoint(spool != nullptr ? spooled : handle.stream, output, inputBytes);
@@ -773,6 +774,7 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
             logMessage("Error writing the converted archive\n");
             rc = kCheckpointStorage;
         }
+        head = output.takeHead();
     }
     spooled = InputStream();
     spool.reset();
@@ -781,14 +783,15 @@ int readCheckpoint(ReadContext& handle, NameBuffer& /*name*/, std::string& messa
         return 3;
     }
 
-    // The archive stays in its file: the archive reader parses the atoms from it, and the
-    // structure's text is read from it piece by piece as the chunks go out.
+    // The archive stays in its file, and the structure's text is read from it piece by piece as
+    // the chunks go out. The archive reader parses the atoms from the archive's head, which the
+    // writer kept in memory: what it would make of the whole file.
     const std::int64_t size = platform::tellFile(temporary.get());
-    std::rewind(temporary.get());
     StructureRecord& record = handle.record;
     message.clear();
     {
-        InputStream archive(temporary.get());
+        InputStream archive = InputStream::fromText(head);
+        head = std::string();
         rc = readArchive(archive, record, nullptr);
     }
     record.archiveText.emplace(std::move(temporary), size);

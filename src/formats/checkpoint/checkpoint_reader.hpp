@@ -2,8 +2,9 @@
 // Format type 13, the formatted checkpoint: a title, a job line and labelled sections (a
 // header with a label, a type letter and a value or "N=" and an element count, then the
 // values in free format). It is converted into a complete host archive in an anonymous
-// temporary file; the archive reader parses that file for the atoms, and the file becomes the
-// structure's archiveText, read from piece by piece as its chunks go out.
+// temporary file; the archive reader parses the archive's head (kept in memory as it is
+// written) for the atoms, and the file becomes the structure's archiveText, read from piece by
+// piece as its chunks go out.
 
 #include <cstdint>
 #include <string>

@@ -14,6 +14,7 @@
 
 #include "formats/checkpoint/archive_output.hpp"
 #include "formats/checkpoint/archive_writer.hpp"
+#include "geometry/portable_math.hpp"
 #include "structure/log.hpp"
 #include "support/test_support.hpp"
 
@@ -147,6 +148,32 @@ TEST(BasisLoader, Normalisation) {
     n.normalizedCoefficients = true;
     ASSERT_TRUE(qx::normalizeCoefficients(n));
     EXPECT_EQ(n.coefS[0], 0.25);
+}
+
+// Exponents repeat from atom to atom and their factors are reused: every primitive gets the
+// factors of its own exponent, bit for bit, however many exponents there are (more than the
+// reuse keeps) and in whatever order they repeat.
+TEST(BasisLoader, RepeatedExponentsGetTheFactorsOfTheirOwnExponent) {
+    std::mt19937_64 rng(11);
+    std::vector<double> distinct;
+    for (int i = 0; i < 700; ++i) distinct.push_back(std::ldexp(static_cast<double>(rng() % 1000000 + 1), -static_cast<int>(rng() % 30)));
+    distinct.push_back(0.0);
+    const int n = 5000;
+    qx::CheckpointData d = shells({0}, {n});
+    d.exponents.clear();
+    for (int k = 0; k < n; ++k) d.exponents.push_back(distinct[k % 3 == 0 ? static_cast<std::size_t>(k) % distinct.size() : rng() % distinct.size()]);
+    d.coefS.assign(n, 1.0);
+    d.coefP.assign(n, 1.0);
+    d.coefD.assign(n, 1.0);
+    d.coefF.assign(n, 1.0);
+    ASSERT_TRUE(qx::normalizeCoefficients(d));
+    for (int k = 0; k < n; ++k) {
+        const double a = d.exponents[static_cast<std::size_t>(k)];
+        ASSERT_EQ(d.coefS[static_cast<std::size_t>(k)], qx::portable::pow(a, 0.75) * 0.712705470355 * 1.0) << k;
+        ASSERT_EQ(d.coefP[static_cast<std::size_t>(k)], qx::portable::pow(a, 1.25) * 1.42541094071 * 1.0) << k;
+        ASSERT_EQ(d.coefD[static_cast<std::size_t>(k)], qx::portable::pow(a, 1.75) * 1.64592278065 * 1.0) << k;
+        ASSERT_EQ(d.coefF[static_cast<std::size_t>(k)], qx::portable::pow(a, 2.25) * 1.4721580892888 * 1.0) << k;
+    }
 }
 
 TEST(BasisLoader, NegativeExponentStopsTheWavefunction) {

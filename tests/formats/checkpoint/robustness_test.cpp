@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "emit/emitter_support.hpp"
+#include "emit/native_emitter.hpp"
 #include "formats/archive.hpp"
 #include "formats/checkpoint/checkpoint_reader.hpp"
 #include "formats/checkpoint/fchk_builder.hpp"
@@ -32,6 +34,24 @@ void convertAndRead(const std::string& text, const std::string& what) {
     std::string echo;
     EXPECT_EQ(qx::readArchive(archive, record, &echo), 0) << what;
     EXPECT_EQ(echo, out.text()) << what;
+    // The conversion parses the atoms from the head the writer keeps (the archive up to its
+    // atoms): the archive reader makes of it what it makes of the whole archive.
+    ASSERT_TRUE(out.text().starts_with(out.head())) << what;
+    qx::StructureRecord fromHead;
+    qx::InputStream head = qx::InputStream::fromText(out.head());
+    EXPECT_EQ(qx::readArchive(head, fromHead, nullptr), 0) << what;
+    EXPECT_EQ(qxtest::emitWhole(qx::emitNative, fromHead, "t").text, qxtest::emitWhole(qx::emitNative, record, "t").text) << what;
+}
+
+// Every checkpoint fixture, and one whose title is a GEOMETRY line.
+TEST(CheckpointRobustness, EveryFixture) {
+    qxtest::LogCapture quiet;
+    for (const char* name : {"ch2_uhf_631gs_cart", "water_freq_sto3g", "water_gaussian_layout", "water_mp2_ccpvdz",
+                             "water_relaxed_scan", "water_rhf_sto3g"}) {
+        const std::string text = qxtest::readFile(qxtest::dataPath(std::string("fchk/") + name + ".fchk"));
+        convertAndRead(text, name);
+        convertAndRead("GEOMETRY\n" + text.substr(text.find('\n') + 1), std::string(name) + " titled GEOMETRY");
+    }
 }
 
 TEST(CheckpointRobustness, EveryTruncation) {
