@@ -9,6 +9,7 @@
 
 #include "formats/read_context.hpp"
 #include "geometry/space_groups.hpp"
+#include "platform/platform.hpp"
 #include "text/line_reader.hpp"
 #include "text/plain_fields.hpp"
 #include "text/strings.hpp"
@@ -177,7 +178,9 @@ Words<7> blankAndSplit(std::string& line) noexcept {
     return w;
 }
 
-int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
+// rowsBefore: the rows of the structure stored before those zm holds (a frame moves its rows
+// into the record a block at a time); the serial-number column counts them too.
+int classifyLine(ZMatrix& zm, std::string& line, RowRules rules, long long rowsBefore = 0) {
     const Words<7> words = blankAndSplit(line);
     // The first word begins with the line's first non-blank character.
     if (words.count > 0) {
@@ -201,7 +204,7 @@ int classifyLine(ZMatrix& zm, std::string& line, RowRules rules) {
     if (w.count == 5) {
         if (w[0] == "I" && w[1] == "Atom") return kSkippedLine;
         // A serial-number column that counts the rows from 1.
-        const std::size_t b = isDigit(w[0].front()) && parseInt(w[0]) == zm.rowCount + 1 &&
+        const std::size_t b = isDigit(w[0].front()) && parseInt(w[0]) == rowsBefore + zm.rowCount + 1 &&
                                       elementNumber(w[1]) >= 1 && !isDigit(w[1].front())
                                   ? 1
                                   : 0;
@@ -234,25 +237,38 @@ constexpr RowRules kFrameRows{true, false, true};  // the rows of a frame with a
 // tabs or other white space, another word, a number of another form, a label that begins a
 // comment or is a heading) is left, with nothing stored, to the classifier.
 
-// The common frame row stored as a Cartesian row; false (nothing stored) for any other line.
-bool storeCommonRow(ZMatrix& zm, std::string_view line) {
-    if (zm.internalCoordinates != 0) return false;
-    const char* p = line.data();
-    const char* const end = p + line.size();
+// The label and coordinates of a common frame row from p on: the first byte after the blanks
+// that follow its last number (end, or what ends the line), or null when the text from p on
+// begins with no such row.
+const char* scanCommonRow(const char* p, const char* end, std::string_view& labelOut, Vec3& xyz) {
     while (p != end && *p == ' ') ++p;
     const char* const labelBegin = p;
     while (p != end && static_cast<unsigned char>(*p) > ' ' && *p != ',') ++p;
     const std::string_view label(labelBegin, static_cast<std::size_t>(p - labelBegin));
-    if (label.empty() || label[0] == '#' || label[0] == ';' || label.starts_with("--") || label == "Standard") return false;
-    Vec3 xyz{};
+    if (label.empty() || label[0] == '#' || label[0] == ';' || label.starts_with("--") || label == "Standard") return nullptr;
     for (double& x : xyz) {
-        if (p == end || *p != ' ') return false;
+        if (p == end || *p != ' ') return nullptr;
         p = skipBlanks(p, end);
-        if (!plain::decimal(p, end, x, [](char c) { return c == ' ' || c == '\n'; })) return false;
+        if (!plain::decimal(p, end, x, [](char c) { return c == ' ' || c == '\n'; })) return nullptr;
     }
     while (p != end && *p == ' ') ++p;
-    if (p != end && *p == '\n') ++p;
-    if (p != end) return false;
+    labelOut = label;
+    return p;
+}
+
+// The label and coordinates of the common frame row; false for any other line.
+bool readCommonRow(std::string_view line, std::string_view& label, Vec3& xyz) {
+    const char* const end = line.data() + line.size();
+    const char* p = scanCommonRow(line.data(), end, label, xyz);
+    return p != nullptr && (p == end || (*p == '\n' && p + 1 == end));
+}
+
+// The common frame row stored as a Cartesian row; false (nothing stored) for any other line.
+bool storeCommonRow(ZMatrix& zm, std::string_view line) {
+    if (zm.internalCoordinates != 0) return false;
+    std::string_view label;
+    Vec3 xyz{};
+    if (!readCommonRow(line, label, xyz)) return false;
     addCartesianRow(zm, label, xyz);
     return true;
 }
@@ -320,6 +336,22 @@ public:
         }
         return true;
     }
+
+    // The common frame row that begins the unread input, read where the stream buffers it
+    // (a line that is no such row, one held back, one not wholly buffered or one longer than a
+    // line piece is left to next). False when there is none; otherwise the label lies in the
+    // buffer until consume(length) steps over the line, its line end included.
+    bool peekCommonRow(std::string_view& label, Vec3& xyz, std::size_t& length) {
+        if (held_ > 0 || !handle_.pendingLine.empty()) return false;
+        const std::string_view chunk = handle_.stream.buffered();
+        // A line of up to kLines.limit characters and its line feed.
+        const std::size_t n = chunk.size() < kLines.limit + 1 ? chunk.size() : kLines.limit + 1;
+        const char* const p = scanCommonRow(chunk.data(), chunk.data() + n, label, xyz);
+        if (p == nullptr || p == chunk.data() + n || *p != '\n') return false;
+        length = static_cast<std::size_t>(p - chunk.data()) + 1;
+        return true;
+    }
+    void consume(std::size_t length) noexcept { handle_.stream.advance(length); }
 
     // Lines given back are read again, the last given first; at most two.
     void putBack(std::string line) {
@@ -577,25 +609,87 @@ int readFrame(ReadContext& handle, StructureLines& lines, ZMatrix& zm, std::stri
         return 1;
     }
 
+    // The rows go into the record as they are read: the common ones straight, the others
+    // through zm, which holds at most a block of them and is moved into the record whenever a
+    // common row follows, it is full, or the frame ends. The record is built in the order of the
+    // rows, as one build of all of them would build it.
+    StructureRecord& record = handle.record;
+    const std::size_t atomsBefore = record.atomicNumbers.size();
+    const std::size_t labelsBefore = record.atomLabels.size();
+    // Room for the declared atoms, as far as the input left can hold their rows (a row and its
+    // line end take at least 8 bytes): a large structure is not copied as it grows, and a count
+    // that is only a claim reserves nothing. Small frames grow as they are read.
+    if (count > 4096) {
+        std::int64_t left = handle.file != nullptr ? platform::fileSize(handle.file) : -1;
+        left = left >= 0 ? left - handle.stream.tell() : static_cast<std::int64_t>(handle.stream.buffered().size());
+        const std::int64_t fit = left > 0 ? (left + 1) / 8 : 0;
+        const auto reserved = atomsBefore + static_cast<std::size_t>(count < fit ? count : fit);
+        record.atomicNumbers.reserve(reserved);
+        record.coordinates.reserve(reserved);
+        record.atomLabels.reserve(reserved);
+    }
+    constexpr int kBlockRows = 256;
+    const auto moveBlock = [&] {
+        if (zm.rowCount == 0) return;
+        buildCartesian(zm, record);
+        zm.discard();
+    };
+    // On a failure the record keeps no atom of the frame.
+    const auto fail = [&] {
+        record.atomicNumbers.resize(atomsBefore);
+        record.coordinates.resize(atomsBefore);
+        record.atomLabels.resize(labelsBefore);
+        zm.discard();
+        return 1;
+    };
+
+    long long rows = 0;  // rows of the frame stored, in the record or in zm
     std::string line;
     std::string original;  // the row as the file has it, for the message
-    while (zm.rowCount < count) {
-        if (!haveComment || !lines.nextWhole(line)) {
-            message = cat("frame ", frame, " declares ", count, " atoms, the file ends after ", zm.rowCount);
-            return 1;
+    while (rows < count) {
+        if (haveComment && !layout.columnsGiven) {
+            std::string_view label;
+            Vec3 xyz{};
+            std::size_t length = 0;
+            if (lines.peekCommonRow(label, xyz, length)) {
+                moveBlock();
+                addCartesianAtom(record, label, xyz);
+                lines.consume(length);
+                ++rows;
+                continue;
+            }
         }
-        if (!layout.columnsGiven && storeCommonRow(zm, line)) continue;
+        if (!haveComment || !lines.nextWhole(line)) {
+            message = cat("frame ", frame, " declares ", count, " atoms, the file ends after ", rows);
+            return fail();
+        }
+        if (!layout.columnsGiven) {
+            std::string_view label;
+            Vec3 xyz{};
+            if (readCommonRow(line, label, xyz)) {
+                moveBlock();
+                addCartesianAtom(record, label, xyz);
+                ++rows;
+                continue;
+            }
+        }
         original.assign(line);
-        const int r = layout.columnsGiven ? storePropertyRow(zm, line, layout) : classifyLine(zm, line, kFrameRows);
-        if (r == kRowStored || r == kSkippedLine) continue;
-        message = cat("frame ", frame, " declares ", count, " atoms, but the line after ", zm.rowCount,
+        const int r = layout.columnsGiven ? storePropertyRow(zm, line, layout)
+                                          : classifyLine(zm, line, kFrameRows, rows - zm.rowCount);
+        if (r == kRowStored) {
+            ++rows;
+            if (zm.rowCount >= kBlockRows) moveBlock();
+            continue;
+        }
+        if (r == kSkippedLine) continue;
+        message = cat("frame ", frame, " declares ", count, " atoms, but the line after ", rows,
                       " of them is no atom row: \"", shownLine(original), "\"");
         skipToNextFrame(lines, std::move(line));
-        return 1;
+        return fail();
     }
     skipToNextFrame(lines, {});
-    buildCartesian(zm, handle.record);
-    if (layout.lattice && layout.periodic) giveCell(handle.record, *layout.lattice);
+    moveBlock();
+    if (layout.lattice && layout.periodic) giveCell(record, *layout.lattice);
     return kReadOk;
 }
 

@@ -88,6 +88,22 @@ Element elementOfLabel(std::string_view text) {
     return e;
 }
 
+// Room for n more entries; past the capacity at least doubled, so that a record filled a few
+// rows at a time (the xyz frame reader's blocks) is not copied at every block.
+template <class T>
+void reserveMore(std::vector<T>& v, std::size_t n) {
+    const std::size_t want = v.size() + n;
+    if (want <= v.capacity()) return;
+    v.reserve(v.capacity() == 0 || want > 2 * v.capacity() ? want : 2 * v.capacity());
+}
+
+// The atom of a Cartesian row whose label is a text field already (asField): none for a dummy.
+void addFieldAtom(StructureRecord& record, std::string_view label, const Vec3& xyz) {
+    const Element element = elementOfLabel(label);
+    if (element.dummy) return;
+    addAtom(record, element.number, xyz[0], xyz[1], xyz[2], label);
+}
+
 }  // namespace
 
 ZMatrix::ZMatrix() {
@@ -178,6 +194,10 @@ int addZMatrixRow(ZMatrix& zm, std::string_view label, std::string_view bondLeng
     return valid ? 0 : -k;
 }
 
+void addCartesianAtom(StructureRecord& record, std::string_view label, const Vec3& xyz) {
+    addFieldAtom(record, asField(label), xyz);
+}
+
 int addVariable(ZMatrix& zm, std::string_view name, std::string_view value) {
     if (name.empty()) return 0;
     if (name.size() > ZField::kCapacity) return 1;
@@ -230,22 +250,19 @@ int buildCartesian(const ZMatrix& zm, StructureRecord& record) {
         if (var.name.empty()) break;
         variables.emplace(var.name.view(), var.value.view());
     }
-    record.atomicNumbers.reserve(record.atomicNumbers.size() + rowCount);
-    record.coordinates.reserve(record.coordinates.size() + rowCount);
-    record.atomLabels.reserve(record.atomLabels.size() + rowCount);
+    reserveMore(record.atomicNumbers, rowCount);
+    reserveMore(record.coordinates, rowCount);
+    reserveMore(record.atomLabels, rowCount);
 
     if (zm.internalCoordinates == 0) {
         // Cartesian rows: no row refers to another.
         for (std::size_t i = 0; i < rowCount; ++i) {
             const ZMatrixRow& row = zm.rows[i];
-            const std::string_view label = zm.label(row);
-            const Element element = elementOfLabel(label);
-            if (element.dummy) continue;
             if (row.texts == 0) {
-                addAtom(record, element.number, row.value[0], row.value[1], row.value[2], label);
+                addFieldAtom(record, zm.label(row), row.value);
             } else {
-                addAtom(record, element.number, valueOf(zm, row, 1, variables), valueOf(zm, row, 2, variables),
-                        valueOf(zm, row, 3, variables), label);
+                addFieldAtom(record, zm.label(row),
+                             {valueOf(zm, row, 1, variables), valueOf(zm, row, 2, variables), valueOf(zm, row, 3, variables)});
             }
         }
         return 0;

@@ -148,6 +148,11 @@ int addZMatrixRow(ZMatrix& zm, std::string_view label, std::string_view bondLeng
 // gives of the field's text as a ZField holds it).
 void addCartesianRow(ZMatrix& zm, std::string_view label, const Vec3& xyz);
 
+// Appends to record the atom that buildCartesian makes of the Cartesian row that
+// addCartesianRow(zm, label, xyz) stores (none for a dummy atom), for readers that move their
+// rows into the record as they read them.
+void addCartesianAtom(StructureRecord& record, std::string_view label, const Vec3& xyz);
+
 // 0 stored (or nothing done for an empty name), 1 name over 31 characters, 2 value over 31.
 int addVariable(ZMatrix& zm, std::string_view name, std::string_view value);
 

@@ -189,6 +189,104 @@ TEST(FrameRows, CommonRowsAsTheClassifierStoresThem) {
     EXPECT_TRUE(storeCommonFrameRow(zm, "C    -18.051550    45.134258    14.719818\n"));
 }
 
+// A frame's rows go into the record as they are read (the common ones straight, the others a
+// block at a time); what it builds is what one build of all its rows, each classified by the
+// general road, builds: over frames of many sizes (across the blocks and the room reserved for
+// large frames) mixing common rows, rows of other forms (tabs, commas, exponents, a serial
+// number column, a word after the numbers), dummy atoms, labels that repeat or are numbers,
+// blank and comment lines; read from memory and from a file. A frame that fails keeps no atom.
+TEST(XyzFrames, RowsMovedIntoTheRecordAsReadBuildWhatTheGeneralRoadBuilds) {
+    std::uint64_t state = 0x4F1BBCDCBFA53E0BULL;
+    const auto pick = [&](std::size_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<std::size_t>(state % n);
+    };
+    const char* const labels[] = {"C", "H", "O", "Cl", "X", "X!", "Xx", "H12", "6", "17", "He",
+                                  "averyverylonglabelofmorethanthirtytwocharacters"};
+    const auto number = [&] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", static_cast<int>(pick(7)), (static_cast<double>(pick(200001)) - 100000.0) / 997.0);
+        return std::string(text);
+    };
+    for (const std::size_t rows : {1u, 3u, 255u, 256u, 257u, 700u, 5000u}) {
+        std::vector<std::string> lines;
+        std::size_t stored = 0;
+        while (stored < rows) {
+            const std::string label = labels[pick(std::size(labels))];
+            std::string line;
+            switch (pick(12)) {
+                case 0: line = label + "\t" + number() + "\t" + number() + "\t" + number() + "\n"; break;
+                case 1: line = label + "," + number() + "," + number() + "," + number() + "\n"; break;
+                case 2: line = label + " 1.5e-3 " + number() + " -2E1\n"; break;
+                case 3: line = std::to_string(stored + 1) + " " + label + " " + number() + " " + number() + " " + number() + "\n"; break;
+                case 4: line = label + " " + number() + " " + number() + " " + number() + " 0.25\r\n"; break;
+                case 5: line = pick(2) == 0 ? "\n" : "# a comment\n"; break;
+                default: line = "  " + label + "   " + number() + " " + number() + "    " + number() + "\n"; break;
+            }
+            std::string probe = line;
+            ZMatrix scratch;
+            const int r = classifyFrameRow(scratch, probe);
+            ASSERT_TRUE(r == kRowStored || r == kSkippedLine) << line;
+            if (r == kRowStored) ++stored;
+            lines.push_back(line);
+        }
+        // The general road: every row classified into one ZMatrix, built once.
+        ZMatrix zm;
+        for (const std::string& line : lines) {
+            std::string l = line;
+            classifyFrameRow(zm, l);
+        }
+        StructureRecord expected;
+        buildCartesian(zm, expected);
+        std::string text = std::to_string(rows) + "\nframe of " + std::to_string(rows) + " rows\n";
+        for (const std::string& line : lines) text += line;
+        const std::string failing = text.substr(0, text.size() - lines.back().size()) + "C 0 0 nan\n";
+        for (const bool fromFile : {false, true}) {
+            for (const std::string* input : {static_cast<const std::string*>(&text), &failing}) {
+                std::FILE* file = nullptr;
+                ReadContext h;
+                if (fromFile) {
+                    file = std::tmpfile();
+                    ASSERT_NE(file, nullptr);
+                    std::fwrite(input->data(), 1, input->size(), file);
+                    std::rewind(file);
+                    h.file = file;
+                    h.stream = InputStream(file);
+                } else {
+                    h.stream = InputStream::fromText(*input);
+                }
+                char nameBuf[64] = "";
+                NameBuffer name{nameBuf, sizeof nameBuf};
+                std::string message;
+                const int r = readCartesian(h, name, message);
+                h.file = nullptr;
+                if (file != nullptr) std::fclose(file);
+                const std::string what = std::to_string(rows) + " rows" + (fromFile ? ", from a file" : "");
+                if (input == &failing) {  // the last line of the general road's frame is a row
+                    EXPECT_EQ(r, 1) << what;
+                    EXPECT_EQ(message, cat("frame 0 declares ", rows, " atoms, but the line after ", rows - 1,
+                                           " of them is no atom row: \"C 0 0 nan\"")) << what;
+                    EXPECT_TRUE(h.record.atomicNumbers.empty() && h.record.coordinates.empty() && h.record.atomLabels.empty()) << what;
+                    continue;
+                }
+                ASSERT_EQ(r, kReadOk) << what << ": " << message;
+                EXPECT_EQ(h.record.atomicNumbers, expected.atomicNumbers) << what;
+                ASSERT_EQ(h.record.coordinates.size(), expected.coordinates.size()) << what;
+                EXPECT_EQ(std::memcmp(h.record.coordinates.data(), expected.coordinates.data(),
+                                      expected.coordinates.size() * sizeof(Vec3)),
+                          0)
+                    << what;
+                ASSERT_EQ(h.record.atomLabels.size(), expected.atomLabels.size()) << what;
+                for (std::size_t i = 0; i < expected.atomLabels.size(); ++i) {
+                    ASSERT_EQ(h.record.atomLabels[i].view(), expected.atomLabels[i].view()) << what << ", atom " << i;
+                }
+            }
+        }
+    }
+}
+
 // ---- frames, footers, failures ---------------------------------------------------------------
 
 std::string fixture(std::string_view path) { return qxtest::readFile(qxtest::dataPath(path)); }
