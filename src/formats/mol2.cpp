@@ -136,7 +136,7 @@ public:
         : h_(h), r_(h.record), name_(name), message_(message) {}
 
     int read() {
-        std::string line;
+        std::string_view line;
         do {
             if (!next(line)) return kNoMoreStructures;
         } while (!containsTag(line, "@<TRIPOS>MOLECULE"));
@@ -185,18 +185,20 @@ public:
     }
 
 private:
-    bool next(std::string& line) {
+    // The next line, valid until the next call: straight from the stream's buffer when it can be.
+    bool next(std::string_view& line) {
         if (!h_.pendingLine.empty()) {
-            line = withoutLineEnd(h_.pendingLine);
+            storage_.assign(withoutLineEnd(h_.pendingLine));
             h_.pendingLine.clear();
+            line = storage_;
             return true;
         }
-        return readCountedLine(h_, line, kLines);
+        return readCountedLineView(h_, line, storage_, kLines);
     }
 
     // Reads on (from line itself when haveLine) to the line holding tag: 0 found, 1 a MOLECULE
     // tag came first (kept for the next call), -1 the end of the input came first.
-    int seek(std::string_view tag, std::string& line, bool haveLine = false) {
+    int seek(std::string_view tag, std::string_view& line, bool haveLine = false) {
         for (;;) {
             if (!haveLine && !next(line)) return -1;
             haveLine = false;
@@ -279,6 +281,7 @@ private:
     };
     std::array<TypeSlot, 64> types_{};
 
+    std::string storage_;  // the line when it is not read where the stream buffers it
     ReadContext& h_;
     StructureRecord& r_;
     NameBuffer& name_;

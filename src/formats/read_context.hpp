@@ -53,6 +53,16 @@ inline bool readCountedLine(ReadContext& context, std::string& line, const LineP
     return true;
 }
 
+// readCountedLine giving the line as a view (readLineView): it lasts until the next read of the
+// stream or of storage.
+inline bool readCountedLineView(ReadContext& context, std::string_view& line, std::string& storage, const LinePolicy& policy) {
+    bool metEnd = false;
+    if (!readLineView(context.stream, line, storage, policy, &metEnd)) return false;
+    if (!context.lineUnfinished) ++context.lineNumber;
+    context.lineUnfinished = policy.longLines == LongLines::split && !metEnd && (line.empty() || line.back() != '\n');
+    return true;
+}
+
 // A count and its noun for the readers' messages: "1 atom", "3 atoms".
 inline std::string counted(long long n, std::string_view one, std::string_view many) {
     return cat(n, " ", n == 1 ? one : many);

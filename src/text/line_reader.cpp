@@ -11,10 +11,10 @@ namespace qx {
 namespace {
 
 // The bytes that stop the bulk copy of a line: its line ends, and NUL where it reads as a blank.
+// All of them lie below kStopLimit, which firstStop relies on.
+constexpr unsigned char kStopLimit = 0x0E;
 struct StopBytes {
     std::array<bool, 256> stops{};
-    std::array<std::uint64_t, 4> words{};  // the same bytes, each repeated in the eight bytes of a word
-    std::size_t count = 0;
     constexpr StopBytes(bool keepEnds, bool nulBlank) {
         add('\n');
         if (!keepEnds) {
@@ -22,19 +22,18 @@ struct StopBytes {
             add('\f');
         }
         if (nulBlank) add('\0');
-        for (std::size_t k = count; k < words.size(); ++k) words[k] = words[0];
     }
     constexpr void add(char c) {
+        if (static_cast<unsigned char>(c) >= kStopLimit) throw "a stop byte at or above kStopLimit";  // not constant
         stops[static_cast<unsigned char>(c)] = true;
-        words[count++] = 0x0101010101010101ULL * static_cast<unsigned char>(c);
     }
     [[nodiscard]] constexpr bool operator()(char c) const noexcept { return stops[static_cast<unsigned char>(c)]; }
 };
 
-// The index of the first stop byte of p[0, n), or n. Eight bytes at a time: for each stop
-// value, (x - 0x01..) & ~x & 0x80.. marks the bytes of x = word ^ value that are zero, and its
-// lowest mark is always a true one (a borrow only runs upward from a zero byte), so the lowest
-// mark of all values is the first stop byte.
+// The index of the first stop byte of p[0, n), or n. Eight bytes at a time: every stop byte is
+// below kStopLimit, and (word - 0x0E..) & ~word & 0x80.. marks every byte below it (and may mark a
+// byte after one, where the subtraction borrows), so each mark is looked at in turn: the first
+// that is a stop byte is the first stop byte. Most words of text have no mark at all.
 std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noexcept {
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -43,13 +42,10 @@ std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noex
         for (; i + 8 <= n; i += 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, p + i, sizeof word);
-            const auto zeros = [&](std::size_t k) {
-                const std::uint64_t x = word ^ stops.words[k];
-                return (x - kOnes) & ~x & kHighs;
-            };
-            // At most four stop values; unused ones repeat the line feed.
-            const std::uint64_t marks = zeros(0) | zeros(1) | zeros(2) | zeros(3);
-            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            for (std::uint64_t marks = (word - kOnes * kStopLimit) & ~word & kHighs; marks != 0; marks &= marks - 1) {
+                const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                if (stops(p[j])) return j;
+            }
         }
     }
     while (i < n && !stops(p[i])) ++i;
@@ -121,6 +117,27 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
     if (policy.trailing == TrailingSpace::strip) stripTrailingBlanks(line, keepEnds);
     if (whole && policy.ends == LineEnds::normalise) line.push_back('\n');
     return true;
+}
+
+bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy, bool* metEnd) {
+    if (policy.trailing == TrailingSpace::keep) {
+        const std::string_view chunk = in.buffered();
+        const bool keepEnds = policy.ends == LineEnds::keep;
+        const StopBytes& stops = kStopBytes[keepEnds ? 1 : 0][policy.nul == NulBytes::blank ? 1 : 0];
+        // A line of fewer than limit characters and its line feed.
+        const std::size_t n = chunk.size() < policy.limit ? chunk.size() : policy.limit;
+        const std::size_t i = firstStop(chunk.data(), n, stops);
+        if (i < n && chunk[i] == '\n') {
+            // The line holds its line feed unless the policy strips it.
+            line = chunk.substr(0, policy.ends == LineEnds::strip ? i : i + 1);
+            in.advance(i + 1);
+            if (metEnd != nullptr) *metEnd = false;
+            return true;
+        }
+    }
+    const bool read = readLine(in, storage, policy, metEnd);
+    line = storage;
+    return read;
 }
 
 }  // namespace qx

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text/input_stream.hpp"
 
@@ -70,6 +71,13 @@ inline constexpr LinePolicy kRawPieces{255, LongLines::split, LineEnds::keep};
 // is then empty). metEnd, when given, tells whether this read met the end of the input: a last
 // line without its line end meets it, a last line with it does not.
 bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool* metEnd = nullptr);
+
+// readLine that gives the line as a view: straight into the stream's buffer when the whole
+// line lies there, ends in a line feed and is shorter than the limit (and the policy strips no
+// trailing blanks), so that it is not copied; otherwise read into storage by readLine. The view
+// holds what readLine would give, and lasts until the next read of the stream or of storage.
+bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy,
+                  bool* metEnd = nullptr);
 
 // A stream read line by line under one policy, counting the lines it gave for diagnostics.
 class LineReader {

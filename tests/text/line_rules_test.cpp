@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -205,6 +206,109 @@ TEST(LineRules, ReaderCountsItsLines) {
     EXPECT_EQ(numbers, (std::vector<long long>{2, 3, 4, 5, 6}));
     EXPECT_EQ(reader.number(), 6);
     EXPECT_TRUE(line.empty());
+}
+
+// Texts of short lines over the bytes that matter to the line scan: the line ends, NUL, the
+// other control bytes on both sides of the scan's bound (tab, VT, 0x0E, 0x1F), bytes above
+// 0x7F, letters and blanks; now and then a line of a few hundred characters.
+std::string randomLines(std::uint64_t& state, std::size_t bytes) {
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char alphabet[] = {'a', 'b', ' ', ' ', '1', '\t', '\v', '\x0e', '\x1f', '\0', '\r', '\f', '\x8d', '\xff', '\xba', '\x0d'};
+    std::string text;
+    while (text.size() < bytes) {
+        const std::size_t length = next() % 16 == 0 ? next() % 400 : next() % 24;
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::uint64_t r = next();
+            text += r % 3 == 0 ? alphabet[(r >> 8) % sizeof alphabet] : static_cast<char>('a' + (r >> 8) % 26);
+        }
+        text += '\n';
+    }
+    if (next() % 2 == 0) text.pop_back();
+    return text;
+}
+
+// The same text as a file, so that lines meet the edges of the stream's buffer.
+std::FILE* fileOf(std::string_view text) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return nullptr;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+// A line given as a view, straight from the stream's buffer where it can be, is the line
+// readLine gives, and the reads meet the end of the input where readLine's do: under every
+// rule, at small and large limits, in memory and from a file.
+TEST(LineRules, LineViewsAreTheLinesReadLineGives) {
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    std::vector<qx::LinePolicy> policies;
+    for (const Rule& r : rules()) policies.push_back(r.policy);
+    for (const qx::LinePolicy& p : {qx::kInputPieces, qx::kCutLines, qx::kWholeLines, qx::kRawPieces}) {
+        policies.push_back(p);
+        policies.push_back(p.withLimit(30));
+    }
+    qx::LinePolicy stripped = qx::kInputPieces;
+    stripped.trailing = qx::TrailingSpace::strip;
+    policies.push_back(stripped);
+    for (int t = 0; t < 6; ++t) {
+        const std::string text = randomLines(state, t < 4 ? 3000 : 150000);
+        for (const qx::LinePolicy& policy : policies) {
+            for (const bool fromFile : {false, true}) {
+                std::FILE* a = fromFile ? fileOf(text) : nullptr;
+                std::FILE* b = fromFile ? fileOf(text) : nullptr;
+                qx::InputStream general = fromFile ? qx::InputStream(a) : qx::InputStream::fromText(text);
+                qx::InputStream viewed = fromFile ? qx::InputStream(b) : qx::InputStream::fromText(text);
+                std::string line;
+                std::string storage;
+                std::string_view view;
+                std::size_t n = 0;
+                for (;; ++n) {
+                    bool endA = true;
+                    bool endB = false;
+                    const bool readA = qx::readLine(general, line, policy, &endA);
+                    const bool readB = qx::readLineView(viewed, view, storage, policy, &endB);
+                    ASSERT_EQ(readA, readB) << "line " << n << ", limit " << policy.limit << (fromFile ? ", file" : "");
+                    ASSERT_EQ(endA, endB) << "line " << n;
+                    if (!readA) break;
+                    ASSERT_EQ(view, line) << "line " << n << ", limit " << policy.limit << (fromFile ? ", file" : "");
+                }
+                EXPECT_GT(n, 10u);
+                if (a != nullptr) std::fclose(a);
+                if (b != nullptr) std::fclose(b);
+            }
+        }
+    }
+}
+
+// The eight-byte line scan against a byte-by-byte split of the same texts: LF, CR, CRLF and FF
+// end a line, and every other byte (NUL, tab, the other control bytes) stays in it.
+TEST(LineRules, LineEndsAsAByteByByteSplitFindsThem) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (int t = 0; t < 20; ++t) {
+        const std::string text = randomLines(state, 5000);
+        std::vector<std::string> expected;
+        std::string current;
+        bool open = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\n' || c == '\r' || c == '\f') {
+                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+                expected.push_back(current);
+                current.clear();
+                open = false;
+            } else {
+                current += c;
+                open = true;
+            }
+        }
+        if (open) expected.push_back(current);
+        EXPECT_EQ(readAll(qx::kWholeLines.withLimit(100000), text), expected) << t;
+    }
 }
 
 }  // namespace
