@@ -18,19 +18,39 @@
 namespace qx::plain {
 
 namespace detail {
-// Appends the digits from d on to mantissa (four at a time while four follow, on little-endian
-// machines); returns the end of the run. The mantissa wraps past 19 digits: callers reject those.
+// The value of the k (0 to 8) decimal digits in the low bytes of w (the first digit in the
+// lowest byte, each byte holding its digit's value 0-9); the bytes above them are ignored.
+inline std::uint64_t digitsValue(std::uint64_t w, int k) noexcept {
+    if (k == 0) return 0;
+    // The digits to the top of the word, zeros (leading zero digits) below them.
+    w <<= 8 * (8 - k);
+    w = (w * 10) + (w >> 8);  // bytes 0, 2, 4, 6: the pairs of digits
+    w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return w;
+}
+
+// Appends the digits from d on to mantissa (up to eight at a time on little-endian machines);
+// returns the end of the run. The mantissa wraps past 19 digits: callers reject those.
 inline const char* appendDigits(const char* d, const char* end, unsigned long long& mantissa) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
-        while (end - d >= 4) {
-            std::uint32_t v = 0;
-            std::memcpy(&v, d, sizeof v);
-            // No byte above '9' (adding 0x46 carries into its top bit) and none below '0'.
-            if ((((v + 0x46464646U) | (v - 0x30303030U)) & 0x80808080U) != 0) break;
-            v -= 0x30303030U;
-            v = (v * 10) + (v >> 8);  // byte 0: the first pair, byte 2: the second
-            mantissa = mantissa * 10000 + ((v & 0xFFU) * 100) + ((v >> 16) & 0xFFU);
-            d += 4;
+        static constexpr unsigned long long kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        while (end - d >= 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, d, sizeof w);
+            const std::uint64_t values = w - 0x3030303030303030ULL;
+            // The bytes above '9' (adding 0x46 carries into the top bit) or below '0'; the
+            // lowest mark is always a true one, as the bytes below it carry and borrow nothing.
+            const std::uint64_t marks = ((w + 0x4646464646464646ULL) | values) & 0x8080808080808080ULL;
+            if (marks == 0) {
+                mantissa = mantissa * kPowers[8] + digitsValue(values, 8);
+                d += 8;
+                continue;
+            }
+            const int k = std::countr_zero(marks) / 8;
+            if (k != 0) mantissa = mantissa * kPowers[k] + digitsValue(values, k);
+            return d + k;
         }
     }
     for (; d != end && isDigit(*d); ++d) mantissa = mantissa * 10 + static_cast<unsigned>(*d - '0');

@@ -78,6 +78,31 @@ TEST(PlainFields, DecimalsAndIntegersAsTheGeneralParsersReadThem) {
     EXPECT_GT(integers, 5000);
 }
 
+// The digit runs read eight bytes at a time: every run length from 0 to 40, after every offset
+// within a word, followed by each byte next to the digits in value ('/', ':'), bytes above 0x7F
+// that carry or borrow in the word arithmetic, or the end of the text, give the run's end and
+// (as a wrapping 64-bit mantissa) its value digit by digit.
+TEST(PlainFields, DigitRunsAsADigitByDigitReadingGivesThem) {
+    const char afters[] = {'/', ':', '\0', ' ', '.', '\x80', '\xb0', '\xba', '\xc0', '\xff', '0' - 1, '9' + 1};
+    for (std::size_t lead = 0; lead < 8; ++lead) {
+        for (std::size_t run = 0; run <= 40; ++run) {
+            for (std::size_t a = 0; a <= std::size(afters); ++a) {
+                std::string text(lead, 'x');
+                for (std::size_t k = 0; k < run; ++k) text += static_cast<char>('0' + (k * 7 + run + lead) % 10);
+                if (a < std::size(afters)) text += afters[a] + std::string(9, '5');
+                const char* const begin = text.data() + lead;
+                const char* const end = text.data() + (a < std::size(afters) ? text.size() : lead + run);
+                unsigned long long expected = 12;
+                for (std::size_t k = 0; k < run; ++k) expected = expected * 10 + static_cast<unsigned>(begin[k] - '0');
+                unsigned long long mantissa = 12;
+                const char* const stop = plain::detail::appendDigits(begin, end, mantissa);
+                ASSERT_EQ(stop, begin + run) << lead << " " << run << " " << a;
+                ASSERT_EQ(mantissa, expected) << lead << " " << run << " " << a;
+            }
+        }
+    }
+}
+
 // A column the plain readers take is one the SDF columns' general test takes (isNumber, or a
 // trimmed integer read whole), with the same value.
 TEST(PlainFields, ColumnsAsTheGeneralRoadReadsThem) {
