@@ -1,6 +1,7 @@
 #include "emit/native_emitter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -271,7 +272,14 @@ SectionResult connectivityCounts(const StructureRecord& r, EmitCursor& c, Output
     const int n = r.atomCount();
     Piece p;
     while (c.index < n) {
-        putField4(p, -counts[static_cast<std::size_t>(c.index)]);
+        const int value = -counts[static_cast<std::size_t>(c.index)];
+        // The common field written in place; wider ones by putInt.
+        std::array<char, 5> field;
+        if (native_rows::putBlankAndSignedField4(field.data(), value)) {
+            p.append(field.data(), field.size());
+        } else {
+            putField4(p, value);
+        }
         ++c.index;
         if (c.index % 12 == 0 || c.index == n) {
             p.append("\n", 1);

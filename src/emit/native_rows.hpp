@@ -80,6 +80,16 @@ inline void putBlankAndField4(char* to, long long value) noexcept {
     detail::putAllDigitsBackward(to + 5, static_cast<unsigned long long>(value));
 }
 
+// " %4d" of -999 <= value <= 9999 at to (5 characters); false (nothing written) for any other
+// value, which takes the general road.
+inline bool putBlankAndSignedField4(char* to, long long value) noexcept {
+    if (value < -999 || value > 9999) return false;
+    std::memcpy(to, "     ", 5);
+    char* const q = detail::putAllDigitsBackward(to + 5, static_cast<unsigned long long>(value < 0 ? -value : value));
+    if (value < 0) q[-1] = '-';
+    return true;
+}
+
 // The atom row "%2d %13.9f %13.9f %13.9f\n" of atomic number z at xyz, written from to on (at
 // most kRowLimit characters); 0 when it takes the general road.
 inline std::size_t writeAtomRow(char* to, int z, const Vec3& xyz) noexcept {

@@ -127,5 +127,22 @@ TEST(NativeRows, BondRowsEqualTheGeneralRoad) {
     }
 }
 
+// The signed " %4d" field of the connectivity counts: every value it takes is the general
+// road's, and it takes -999 to 9999.
+TEST(NativeRows, SignedFieldsEqualTheGeneralRoad) {
+    std::vector<long long> values;
+    for (long long v = -12000; v <= 12000; ++v) values.push_back(v);
+    for (const long long v : {-2147483648LL, -123456LL, 123456LL, 2147483647LL}) values.push_back(v);
+    for (const long long v : values) {
+        std::array<char, 5> field{'x', 'x', 'x', 'x', 'x'};
+        const bool taken = native_rows::putBlankAndSignedField4(field.data(), v);
+        ASSERT_EQ(taken, v >= -999 && v <= 9999) << v;
+        if (!taken) continue;
+        std::string general = " ";
+        putInt(general, v, 4);
+        ASSERT_EQ(std::string(field.data(), field.size()), general) << v;
+    }
+}
+
 }  // namespace
 }  // namespace qx
