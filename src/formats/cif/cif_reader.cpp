@@ -461,7 +461,13 @@ struct CifReader {
                 }
                 loopClass = kAtomSite;
             } else if (value == CifValue::kModelNumber) {
+                // The raw labels stay parallel to the record's atoms: atoms read before this
+                // column (an earlier loop of the block) belong to the first model, which keeps
+                // its own labels, so theirs are left empty.
                 keepRawLabels = true;
+                if (rawLabels.size() < static_cast<std::size_t>(record.atomCount())) {
+                    rawLabels.resize(static_cast<std::size_t>(record.atomCount()));
+                }
                 loopClass = kAtomSite;
             } else if (k->itemClass > loopClass) {
                 loopClass = k->itemClass;
@@ -816,7 +822,8 @@ struct CifReader {
             const std::size_t end = m + 1 < modelStarts.size() ? modelStarts[m + 1] : total;
             for (std::size_t i = begin; i < end; ++i) {
                 const Vec3& c = record.coordinates[i];
-                addAtom(model, record.atomicNumbers[i], c[0], c[1], c[2], rawLabels[i]);
+                addAtom(model, record.atomicNumbers[i], c[0], c[1], c[2],
+                        i < rawLabels.size() ? std::string_view(rawLabels[i]) : std::string_view{});
             }
         }
         // the first model alone stays, with the bonds among its atoms

@@ -463,6 +463,38 @@ Na1 0 0 0
     EXPECT_EQ(r.out, "");
 }
 
+// Atoms read before the model column (here a loop before the first header, which names the
+// block without ending it) stay in the first structure; each model after them gets its own
+// atoms with their labels. The later models were once built from labels shifted by those atoms,
+// past the end of the labels kept (a crash found by the fuzzer: cif_models_after_atoms).
+TEST(CifReader, ModelsAfterAtomsOfAnotherLoop) {
+    const Reading r = readText(R"(loop_
+_atom_site_label
+_atom_site_Cartn_x
+_atom_site_Cartn_y
+_atom_site_Cartn_z
+P1 0 0 0
+data_ens
+loop_
+_atom_site.label_atom_id
+_atom_site.Cartn_x
+_atom_site.Cartn_y
+_atom_site.Cartn_z
+_atom_site.pdbx_PDB_model_num
+N 1 0 0 1
+CA 2 0 0 1
+N 3 0 0 2
+CA 4 0 0 2
+)");
+    ASSERT_EQ(r.records.size(), 3U);
+    EXPECT_EQ(labelsOf(r.records[0]), (std::vector<std::string>{"P1"}));
+    for (std::size_t m = 1; m < 3; ++m) {
+        EXPECT_EQ(labelsOf(r.records[m]), (std::vector<std::string>{"N", "CA"})) << "model " << m;
+        ASSERT_EQ(r.records[m].coordinates.size(), 2U);
+        EXPECT_EQ(r.records[m].coordinates[0], (qx::Vec3{2.0 * static_cast<double>(m) - 1, 0, 0}));
+    }
+}
+
 // Cartesian mmCIF atoms keep the file's frame: the cell follows them, by the file's
 // fractionalisation when it gives one, else with a along x and b in the x-y plane; fractional
 // small-molecule atoms keep c along z.
