@@ -727,9 +727,7 @@ struct CifReader {
     }
 
     int run() {
-        tokenizer.stream = &handle.stream;
-        tokenizer.line = handle.pendingLine;
-        tokenizer.position = 0;
+        startCifTokens(tokenizer, handle.stream, handle.pendingLine);
         handle.pendingLine.clear();
 
         int kind = nextCifToken(tokenizer, token);
@@ -790,7 +788,7 @@ struct CifReader {
         finishCell();
         // The next call starts at the header that ended this block; whatever came before the
         // header on its line belonged to this block and is not read twice.
-        std::string next = endedAtBlock ? tokenizer.line.substr(tokenizer.tokenStart) : std::string{};
+        std::string next = endedAtBlock ? std::string(tokenizer.line.substr(tokenizer.tokenStart)) : std::string{};
         if (!modelStarts.empty()) queueLaterModels();
         handle.pendingLine = std::move(next);
         logPassedOver(name.view(), droppedPositions.front());

@@ -27,14 +27,19 @@ bool endsWord(char c) noexcept { return kWordEnds[static_cast<unsigned char>(c)]
 // At most 1022 characters and a line feed: a longer line comes in pieces.
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
 
+// Most lines are read in place; the rest, as those at the buffer's edge, into t.copy.
 bool readLine(CifTokenizer& t) {
     t.position = 0;
     t.tokenStart = 0;
-    if (t.stream == nullptr || !qx::readLine(*t.stream, t.line, kLines)) {
-        t.line.clear();
+    if (t.stream == nullptr) {
+        t.line = {};
         return false;
     }
-    return true;
+    t.line = readLineInPlace(*t.stream, kLines);
+    if (!t.line.empty()) return true;
+    const bool read = qx::readLine(*t.stream, t.copy, kLines);
+    t.line = t.copy;
+    return read;
 }
 
 // A semicolon text field that opens at the start of t.line.
@@ -66,6 +71,14 @@ int readTextField(CifTokenizer& t, std::string_view& view) {
 
 }  // namespace
 
+void startCifTokens(CifTokenizer& t, InputStream& stream, std::string_view text) {
+    t.stream = &stream;
+    t.copy.assign(text);
+    t.line = t.copy;
+    t.position = 0;
+    t.tokenStart = 0;
+}
+
 int nextCifToken(CifTokenizer& t, std::string_view& token) {
     token = {};
     for (;;) {
@@ -81,7 +94,7 @@ int nextCifToken(CifTokenizer& t, std::string_view& token) {
         return kCifBlankLine;
     }
 
-    const std::string_view line(t.line);
+    const std::string_view line = t.line;
     const std::size_t start = t.position;
     t.tokenStart = start;
     const char c = line[start];

@@ -28,18 +28,43 @@ struct Token {
     friend void PrintTo(const Token& t, std::ostream* os) { *os << "{" << t.kind << ", \"" << t.text << "\"}"; }
 };
 
-std::vector<Token> tokensOf(std::string_view text) {
-    qx::InputStream in = qx::InputStream::fromText(text);
+std::vector<Token> tokensOf(qx::InputStream& in) {
     qx::CifTokenizer t;
     t.stream = &in;
     std::vector<Token> out;
     std::string token;
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < 10000000; ++guard) {
         const int kind = qx::nextCifToken(t, token);
         out.push_back({kind, token});
         if (kind == qx::kCifEnd) break;
     }
     return out;
+}
+
+std::vector<Token> tokensOf(std::string_view text) {
+    qx::InputStream in = qx::InputStream::fromText(text);
+    return tokensOf(in);
+}
+
+// Lines are tokenized in the stream's buffer where it holds them whole, else from a copy: a
+// file, whose 64 KiB buffer ends inside lines, text fields and quoted values at every few
+// bytes' offset, gives the tokens of the same text in memory.
+TEST(CifTokens, FileBufferEdgesDoNotShowInTheTokens) {
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) {
+        text += "loop_ _atom_site_label _atom_site_fract_x\nC" + std::to_string(i) + " 0.1234(5)\n";
+        text += "'quoted value " + std::to_string(i) + "' \"x\"y\" # comment\n";
+        text += ";a text field\nof " + std::string(static_cast<std::size_t>(i % 97), 'w') + " words\n;\n";
+        text += "   \n\r\nword" + std::to_string(i % 13) + "\r" + std::string(static_cast<std::size_t>(i % 1500), 'z') + "\n";
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::rewind(file);
+    qx::InputStream in(file);
+    const std::vector<Token> fromFile = tokensOf(in);
+    std::fclose(file);
+    EXPECT_EQ(fromFile, tokensOf(text));
 }
 
 TEST(CifTokens, KindsAndTexts) {
