@@ -840,9 +840,34 @@ CifValue cifValueType(std::string_view tag) {
 }
 
 Parsed<double> parseCifNumber(std::string_view text) noexcept {
-    // nothing after "(" can lengthen the decimal before it
-    const std::string_view decimal = text.substr(0, text.find('('));
-    if (double value = 0; parseShortDecimal(decimal, value)) return {value, decimal.size()};
+    // The quick road is parseShortDecimal's, on the text up to "(" (nothing after it can
+    // lengthen the decimal before it), in the same pass that finds the "(".
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const begin = p;
+    const char* const limit = end - begin > 16 ? begin + 16 : end;  // a longer decimal takes the general road
+    unsigned long long mantissa = 0;
+    int digits = 0;
+    const char* point = nullptr;
+    for (; p != limit; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+        } else if (*p == '.' && point == nullptr) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
+        const std::ptrdiff_t decimals = point != nullptr ? p - point - 1 : 0;
+        const double v = static_cast<double>(mantissa) / kPowers[decimals];
+        return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
+    }
     return parseDoublePrefix(text);
 }
 
