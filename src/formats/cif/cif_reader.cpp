@@ -738,7 +738,8 @@ struct CifReader {
             if (kind == kCifBlankLine) continue;  // white space like any other, also within a loop
             if (parserState == kLoopBody && columnIndex == 0 && kind == kCifTag) parserState = kOutside;
             const bool atRowBoundary = parserState == kOutside || (parserState == kLoopBody && columnIndex == 0);
-            if (atRowBoundary && startsWithNoCase(token, "DATA_")) {
+            // (the first character rules out most values before the comparison)
+            if (atRowBoundary && !token.empty() && toUpper(token[0]) == 'D' && startsWithNoCase(token, "DATA_")) {
                 std::string upper(token);
                 for (char& ch : upper) ch = toUpper(ch);
                 if (openBlock(upper)) {
@@ -747,7 +748,7 @@ struct CifReader {
                 }
                 continue;
             }
-            if (atRowBoundary && equalsNoCase(token, "LOOP_")) {
+            if (atRowBoundary && token.size() == 5 && equalsNoCase(token, "LOOP_")) {
                 parserState = kLoopHeader;
                 columnIndex = 0;
                 columnTypes.fill(CifValue::kNone);

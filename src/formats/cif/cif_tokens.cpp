@@ -2,6 +2,9 @@
 // line on top of the shared line reader.
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,35 @@ constexpr std::array<bool, 256> kWordEnds = [] {
 }();
 
 bool endsWord(char c) noexcept { return kWordEnds[static_cast<unsigned char>(c)]; }
+
+// Where the bare word that starts at line[from] ends: the first word end from there, or the
+// end of the line. Eight characters at a time while eight are left: every word end is below
+// 0x21 or "#", and (x - 0x2121..) & ~x & 0x80.. marks the bytes below 0x21, ((x ^ "##..") -
+// 0x0101..) & ~(x ^ "##..") & 0x80.. the "#" bytes, each lowest mark a true one (a borrow only
+// runs upward from a marked byte); a marked byte that ends no word (a control character) is
+// stepped over.
+std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        while (i + 8 <= line.size()) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, line.data() + i, sizeof x);
+            const std::uint64_t hashes = x ^ (kOnes * '#');
+            const std::uint64_t marks = ((x - kOnes * 0x21) & ~x & kHighs) | ((hashes - kOnes) & ~hashes & kHighs);
+            if (marks == 0) {
+                i += 8;
+                continue;
+            }
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            if (endsWord(line[at])) return at;
+            i = at + 1;
+        }
+    }
+    while (i < line.size() && !endsWord(line[i])) ++i;
+    return i;
+}
 
 // At most 1022 characters and a line feed: a longer line comes in pieces.
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
@@ -119,8 +151,7 @@ int nextCifToken(CifTokenizer& t, std::string_view& token) {
         return kCifQuotedValue;
     }
 
-    std::size_t i = start;
-    while (i < line.size() && !endsWord(line[i])) ++i;
+    const std::size_t i = wordEnd(line, start);
     token = line.substr(start, i - start);
     t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
     if (token == "." || token == "?") return kCifNullValue;

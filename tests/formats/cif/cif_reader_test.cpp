@@ -67,6 +67,28 @@ TEST(CifTokens, FileBufferEdgesDoNotShowInTheTokens) {
     EXPECT_EQ(fromFile, tokensOf(text));
 }
 
+// A bare word ends at white space or "#" wherever it falls among the eight characters the word
+// scan looks at together; control characters and bytes above 0x7F belong to the word.
+TEST(CifTokens, WordEndsAtEveryOffset) {
+    using qx::kCifEnd, qx::kCifWord;
+    for (std::size_t at = 1; at < 24; ++at) {
+        for (const char c : {' ', '\t', '\v', '\f', '#', '\x01', '\x1f', '\x80', '\xff', '!', '$'}) {
+            const std::string head(at, 'a');
+            const std::string tail = "bcdefghijklmnopq";
+            std::vector<Token> expected;
+            if (c == '#') {
+                expected = {{kCifWord, head}, {kCifWord, "end"}};
+            } else if (qx::isSpace(c)) {
+                expected = {{kCifWord, head}, {kCifWord, tail}, {kCifWord, "x"}, {kCifWord, "end"}};
+            } else {
+                expected = {{kCifWord, head + c + tail}, {kCifWord, "x"}, {kCifWord, "end"}};
+            }
+            expected.push_back({kCifEnd, ""});
+            EXPECT_EQ(tokensOf(head + c + tail + " x\nend"), expected) << at << " " << static_cast<int>(c);
+        }
+    }
+}
+
 TEST(CifTokens, KindsAndTexts) {
     using qx::kCifBlankLine, qx::kCifEnd, qx::kCifLongTextField, qx::kCifNullValue, qx::kCifQuotedValue,
         qx::kCifTag, qx::kCifTextField, qx::kCifWord;
