@@ -401,18 +401,21 @@ struct CifReader {
     }
 
     void emitAtom(const CurrentAtom& a, bool withResidue) {
-        std::string label = a.label;
-        if (withResidue && !a.label.empty() && a.sequence >= 1 && a.residue != "UNK") {
-            label.clear();
-            if (a.chain != ' ' && a.chain != 'A') {
-                label.push_back(a.chain);
-                label.push_back(':');
-            }
-            label.append(a.residue);
-            putInt(label, a.sequence);
-            label.push_back(':');
-            label.append(a.label);
+        if (!withResidue || a.label.empty() || a.sequence < 1 || a.residue == "UNK") {
+            // the label as read, without a copy
+            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label);
+            if (keepRawLabels) rawLabels.push_back(a.label);
+            return;
         }
+        std::string label;
+        if (a.chain != ' ' && a.chain != 'A') {
+            label.push_back(a.chain);
+            label.push_back(':');
+        }
+        label.append(a.residue);
+        putInt(label, a.sequence);
+        label.push_back(':');
+        label.append(a.label);
         addAtom(record, a.atomicNumber, a.x, a.y, a.z, label);
         if (keepRawLabels) rawLabels.push_back(std::move(label));
     }
