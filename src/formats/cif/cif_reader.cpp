@@ -854,21 +854,23 @@ Parsed<double> parseCifNumber(std::string_view text) noexcept {
     const char* const begin = p;
     const char* const limit = end - begin > 16 ? begin + 16 : end;  // a longer decimal takes the general road
     unsigned long long mantissa = 0;
-    int digits = 0;
-    const char* point = nullptr;
-    for (; p != limit; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-        if (d < 10) {
+    const auto digitRun = [&] {
+        for (; p != limit; ++p) {
+            const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+            if (d >= 10) break;
             mantissa = mantissa * 10 + d;
-            ++digits;
-        } else if (*p == '.' && point == nullptr) {
-            point = p;
-        } else {
-            break;
         }
+    };
+    digitRun();
+    std::ptrdiff_t digits = p - begin;
+    std::ptrdiff_t decimals = 0;
+    if (p != limit && *p == '.') {
+        const char* const point = p++;
+        digitRun();
+        decimals = p - point - 1;
+        digits += decimals;
     }
     if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
-        const std::ptrdiff_t decimals = point != nullptr ? p - point - 1 : 0;
         const double v = static_cast<double>(mantissa) / kPowers[decimals];
         return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
     }
