@@ -483,6 +483,27 @@ struct CifReader {
     // any value and reads as 0 in a coordinate column.
     void processValue(std::string_view value, bool isNull) {
         const CifValue type = typeOfColumn(columnIndex);
+        // Most values are coordinates that read as numbers: stored here, the rest by storeValue
+        // (out of line, so that this road keeps few registers to save).
+        if (isCoordinate(type) && !isNull) {
+            if (const Parsed<double> number = parseCifNumber(value); number.ok()) {
+                if (type == CifValue::kCartesianX || type == CifValue::kFractionalX) {
+                    atom.x = number.value;
+                } else if (type == CifValue::kCartesianY || type == CifValue::kFractionalY) {
+                    atom.y = number.value;
+                } else {
+                    atom.z = number.value;
+                    zSeen = true;
+                }
+                endOfValue();
+                return;
+            }
+        }
+        storeValue(type, value, isNull);
+        endOfValue();
+    }
+
+    [[gnu::noinline]] void storeValue(CifValue type, std::string_view value, bool isNull) {
         // only the coordinates, the cell and the frame are read as numbers (a null coordinate
         // is 0 without reading)
         const Parsed<double> number = (isCoordinate(type) && !isNull) || readsNumber(type) ? parseCifNumber(value)
@@ -587,7 +608,10 @@ struct CifReader {
             default:
                 break;
         }
-        // end of a row
+    }
+
+    // On to the next column, at the end of a row to the next row.
+    void endOfValue() {
         ++columnIndex;
         if (columnIndex == columnCount) {
             if (coordinateLoopState == CoordinateLoop::reading && loopClass == kAtomSite) {

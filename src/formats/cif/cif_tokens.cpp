@@ -27,6 +27,15 @@ constexpr std::array<bool, 256> kWordEnds = [] {
 
 bool endsWord(char c) noexcept { return kWordEnds[static_cast<unsigned char>(c)]; }
 
+// White space, by one look-up a character too: it comes before every token.
+constexpr std::array<bool, 256> kSpaces = [] {
+    std::array<bool, 256> spaces{};
+    for (int c = 0; c < 256; ++c) spaces[static_cast<std::size_t>(c)] = isSpace(static_cast<char>(c));
+    return spaces;
+}();
+
+bool isBlank(char c) noexcept { return kSpaces[static_cast<unsigned char>(c)]; }
+
 // Where the bare word that starts at line[from] ends: the first word end from there, or the
 // end of the line. Eight characters at a time while eight are left: every word end is below
 // 0x21 or "#", and (x - 0x2121..) & ~x & 0x80.. marks the bytes below 0x21, ((x ^ "##..") -
@@ -74,8 +83,9 @@ bool readLine(CifTokenizer& t) {
     return read;
 }
 
-// A semicolon text field that opens at the start of t.line.
-int readTextField(CifTokenizer& t, std::string_view& view) {
+// A semicolon text field that opens at the start of t.line. (The rare tokens are read out of
+// line: the bare word's road then keeps fewer registers to save.)
+[[gnu::noinline]] int readTextField(CifTokenizer& t, std::string_view& view) {
     std::string& token = t.text;
     token.clear();
     bool cut = false;
@@ -91,6 +101,7 @@ int readTextField(CifTokenizer& t, std::string_view& view) {
     for (;;) {
         if (!readLine(t)) {  // no closing line: the value is lost
             token.clear();
+            view = {};
             return kCifEnd;
         }
         if (!t.line.empty() && t.line[0] == ';') break;
@@ -99,6 +110,29 @@ int readTextField(CifTokenizer& t, std::string_view& view) {
     readLine(t);  // the rest of the closing line is ignored; at the end line stays empty
     view = token;
     return cut ? kCifLongTextField : kCifTextField;
+}
+
+// A value between quotes that opens at t.line[t.position]: it ends at the same quote followed by
+// white space, or at the end of the line.
+[[gnu::noinline]] int readQuotedValue(CifTokenizer& t, std::string_view& token) {
+    const std::string_view line = t.line;
+    const std::size_t start = t.position;
+    const char c = line[start];
+    std::size_t i = start + 1;
+    std::size_t end = line.size();
+    for (; i < line.size(); ++i) {
+        if (line[i] == '\n' || line[i] == '\r') {
+            end = i;
+            break;
+        }
+        if (line[i] == c && (i + 1 >= line.size() || isSpace(line[i + 1]))) {
+            end = i;
+            break;
+        }
+    }
+    token = line.substr(start + 1, end - start - 1);
+    t.position = end < line.size() && line[end] == c ? end + 1 : end;
+    return kCifQuotedValue;
 }
 
 }  // namespace
@@ -112,17 +146,20 @@ void startCifTokens(CifTokenizer& t, InputStream& stream, std::string_view text)
 }
 
 int nextCifToken(CifTokenizer& t, std::string_view& token) {
-    token = {};
     for (;;) {
-        while (t.position < t.line.size() && isSpace(t.line[t.position])) ++t.position;
+        while (t.position < t.line.size() && isBlank(t.line[t.position])) ++t.position;
         if (t.position < t.line.size() && t.line[t.position] != '#') break;
         // the end of the line, or a comment: on to the next line
-        if (!readLine(t)) return kCifEnd;
+        if (!readLine(t)) {
+            token = {};
+            return kCifEnd;
+        }
         std::size_t first = 0;
         while (first < t.line.size() && isSpace(t.line[first])) ++first;
         if (first < t.line.size()) continue;  // tokens, or a comment line dropped by the loop
         // a line of nothing but white space
         readLine(t);
+        token = {};
         return kCifBlankLine;
     }
 
@@ -133,23 +170,7 @@ int nextCifToken(CifTokenizer& t, std::string_view& token) {
 
     if (c == ';' && start == 0) return readTextField(t, token);
 
-    if (c == '\'' || c == '"') {
-        std::size_t i = start + 1;
-        std::size_t end = line.size();
-        for (; i < line.size(); ++i) {
-            if (line[i] == '\n' || line[i] == '\r') {
-                end = i;
-                break;
-            }
-            if (line[i] == c && (i + 1 >= line.size() || isSpace(line[i + 1]))) {
-                end = i;
-                break;
-            }
-        }
-        token = line.substr(start + 1, end - start - 1);
-        t.position = end < line.size() && line[end] == c ? end + 1 : end;
-        return kCifQuotedValue;
-    }
+    if (c == '\'' || c == '"') return readQuotedValue(t, token);
 
     const std::size_t i = wordEnd(line, start);
     token = line.substr(start, i - start);
