@@ -238,6 +238,9 @@ constexpr std::size_t kMaxColumns = 64;
 
 struct CurrentAtom {
     int atomicNumber = 0;
+    // The element is the label's, worked out only when the atom is stored (a type symbol read
+    // after the label most often gives it).
+    bool elementByLabel = false;
     double x = 0, y = 0, z = 0;
     std::string label;             // up to 79 characters
     std::string residue = "UNK";   // up to 9 characters
@@ -254,14 +257,18 @@ struct CurrentAtom {
     // As a fresh atom, keeping the room of the texts.
     void reset() {
         atomicNumber = 0;
+        elementByLabel = false;
         x = y = z = 0;
         label.clear();
         residue.assign("UNK");
         chain = ' ';
         sequence = 0;
-        for (std::string* text : {&chainId, &sequenceText, &authorSequence, &insertionCode, &altLocation, &model}) {
-            text->clear();
-        }
+        chainId.clear();
+        sequenceText.clear();
+        authorSequence.clear();
+        insertionCode.clear();
+        altLocation.clear();
+        model.clear();
     }
 };
 
@@ -395,6 +402,13 @@ struct CifReader {
 
     std::string structureName() const { return std::string(name.view()); }
 
+    // The element of the label, when it gives the atom's: as if worked out when the label was read.
+    void settleElement() {
+        if (!atom.elementByLabel) return;
+        atom.elementByLabel = false;
+        if (const int z = elementFromLabel(atom.label); z > 0) atom.atomicNumber = z;
+    }
+
     void beginAtom() {
         atom.reset();
         ++atomOrdinal;
@@ -442,6 +456,7 @@ struct CifReader {
                 return;
             }
         }
+        settleElement();
         emitAtom(atom, true);
     }
 
@@ -530,7 +545,10 @@ struct CifReader {
                 zSeen = true;
                 break;
             case CifValue::kTypeSymbol:
-                if (const int z = elementFromTypeSymbol(value); z > 0) atom.atomicNumber = z;
+                if (const int z = elementFromTypeSymbol(value); z > 0) {
+                    atom.atomicNumber = z;
+                    atom.elementByLabel = false;  // the label's would give way to it
+                }
                 break;
             case CifValue::kCellA: if (number.ok()) cellA = number.value; cellSeen = true; break;
             case CifValue::kCellB: if (number.ok()) cellB = number.value; break;
@@ -600,10 +618,9 @@ struct CifReader {
                 }
                 break;
             case CifValue::kAtomLabel:
+                settleElement();  // an earlier label's element, before its text goes
                 atom.label.assign(prefix(value, 79));
-                if (atom.atomicNumber < 1) {
-                    if (const int z = elementFromLabel(atom.label); z > 0) atom.atomicNumber = z;
-                }
+                if (atom.atomicNumber < 1) atom.elementByLabel = true;
                 break;
             default:
                 break;
@@ -811,6 +828,7 @@ struct CifReader {
 
         if (atomOrdinal == 0) {
             if (blockHasNoAtom()) return kNoMoreStructures;
+            settleElement();
             emitAtom(atom, false);  // the single items make one atom, its label as read
         }
         finishCell();

@@ -419,6 +419,40 @@ C CA ALA '' 7 1 2 8
 
 // The element of a type symbol is that of its leading letters, whatever charge or suffix follows;
 // the label decides only when the symbol names none.
+// Which of the label and the type symbol gives the element, whatever the order of their columns:
+// a type symbol that names an element, else the first label that does; a label read while a
+// type symbol had given the element changes nothing.
+TEST(CifReader, ElementFromTypeSymbolOrLabelInEveryColumnOrder) {
+    struct Case {
+        std::string_view columns;  // the tags after _atom_site_, in order
+        std::string_view row;
+        int element;
+    };
+    const Case cases[] = {
+        {"label type_symbol", "C1 N", 7},         {"label type_symbol", "C1 ?", 6},
+        {"label type_symbol", "C1 Xx", 6},        {"label type_symbol", "1 Xx", 0},
+        {"type_symbol label", "N C1", 7},         {"type_symbol label", "? C1", 6},
+        {"label", "Fe2", 26},                     {"label", "?", 0},
+        {"label type_symbol label", "C1 ? N2", 6}, {"label type_symbol label", "1 ? N2", 7},
+        {"label type_symbol label", "C1 S N2", 16}, {"label label type_symbol", "Xx1 O2 ?", 8},
+        {"type_symbol", "Cl", 17},
+    };
+    for (const Case& c : cases) {
+        std::string text = "data_t\nloop_\n";
+        std::string_view rest = c.columns;
+        while (!rest.empty()) {
+            const std::size_t blank = rest.find(' ');
+            text += "_atom_site_" + std::string(rest.substr(0, blank)) + "\n";
+            rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+        }
+        text += "_atom_site_Cartn_x\n_atom_site_Cartn_y\n_atom_site_Cartn_z\n" + std::string(c.row) + " 0 0 0\n";
+        const Reading r = readText(text);
+        ASSERT_EQ(r.records.size(), 1U) << c.columns << ": " << c.row;
+        ASSERT_EQ(r.records[0].atomCount(), 1) << c.columns << ": " << c.row;
+        EXPECT_EQ(r.records[0].atomicNumbers[0], c.element) << c.columns << ": " << c.row;
+    }
+}
+
 TEST(CifReader, TypeSymbolsWithChargesAndSuffixes) {
     struct Case {
         std::string_view symbol;
