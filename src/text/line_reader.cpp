@@ -11,10 +11,9 @@ namespace qx {
 namespace {
 
 // The bytes that stop the bulk copy of a line: its line ends, and NUL where it reads as a blank.
+// All of them are below 0x0E, which the word-wise scan relies on.
 struct StopBytes {
     std::array<bool, 256> stops{};
-    std::array<std::uint64_t, 4> words{};  // the same bytes, each repeated in the eight bytes of a word
-    std::size_t count = 0;
     constexpr StopBytes(bool keepEnds, bool nulBlank) {
         add('\n');
         if (!keepEnds) {
@@ -22,34 +21,34 @@ struct StopBytes {
             add('\f');
         }
         if (nulBlank) add('\0');
-        for (std::size_t k = count; k < words.size(); ++k) words[k] = words[0];
     }
     constexpr void add(char c) {
+        if (static_cast<unsigned char>(c) >= 0x0E) throw "a stop byte below 0x0E";  // not constant: no build
         stops[static_cast<unsigned char>(c)] = true;
-        words[count++] = 0x0101010101010101ULL * static_cast<unsigned char>(c);
     }
     [[nodiscard]] constexpr bool operator()(char c) const noexcept { return stops[static_cast<unsigned char>(c)]; }
 };
 
-// The index of the first stop byte of p[0, n), or n. Eight bytes at a time: for each stop
-// value, (x - 0x01..) & ~x & 0x80.. marks the bytes of x = word ^ value that are zero, and its
-// lowest mark is always a true one (a borrow only runs upward from a zero byte), so the lowest
-// mark of all values is the first stop byte.
+// The index of the first stop byte of p[0, n), or n. Eight bytes at a time: every stop byte is
+// below 0x0E, and (word - 0x0E0E..) & ~word & 0x80.. marks the bytes below 0x0E, its lowest mark
+// always a true one (a borrow only runs upward from such a byte). One test a word finds the
+// first such byte, which is a stop byte or, as a tab is, one to step over.
 std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noexcept {
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kBelow = 0x0E0E0E0E0E0E0E0EULL;
         constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        for (; i + 8 <= n; i += 8) {
+        while (i + 8 <= n) {
             std::uint64_t word = 0;
             std::memcpy(&word, p + i, sizeof word);
-            const auto zeros = [&](std::size_t k) {
-                const std::uint64_t x = word ^ stops.words[k];
-                return (x - kOnes) & ~x & kHighs;
-            };
-            // At most four stop values; unused ones repeat the line feed.
-            const std::uint64_t marks = zeros(0) | zeros(1) | zeros(2) | zeros(3);
-            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            const std::uint64_t marks = (word - kBelow) & ~word & kHighs;
+            if (marks == 0) {
+                i += 8;
+                continue;
+            }
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            if (stops(p[at])) return at;
+            i = at + 1;
         }
     }
     while (i < n && !stops(p[i])) ++i;
@@ -121,6 +120,19 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
     if (policy.trailing == TrailingSpace::strip) stripTrailingBlanks(line, keepEnds);
     if (whole && policy.ends == LineEnds::normalise) line.push_back('\n');
     return true;
+}
+
+std::string_view readLineInPlace(InputStream& in, const LinePolicy& policy) {
+    const bool keepEnds = policy.ends == LineEnds::keep;
+    const bool nulBlank = policy.nul == NulBytes::blank;
+    // (a stripped line may be empty, which would read as no line)
+    if (policy.trailing == TrailingSpace::strip || policy.ends == LineEnds::strip) return {};
+    const std::string_view chunk = in.buffered();
+    const std::size_t n = chunk.size() < policy.limit ? chunk.size() : policy.limit;
+    const std::size_t i = firstStop(chunk.data(), n, kStopBytes[keepEnds ? 1 : 0][nulBlank ? 1 : 0]);
+    if (i == n || chunk[i] != '\n') return {};
+    in.advance(i + 1);
+    return chunk.substr(0, i + 1);
 }
 
 }  // namespace qx

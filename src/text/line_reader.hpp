@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text/input_stream.hpp"
 
@@ -70,6 +71,14 @@ inline constexpr LinePolicy kRawPieces{255, LongLines::split, LineEnds::keep};
 // is then empty). metEnd, when given, tells whether this read met the end of the input: a last
 // line without its line end meets it, a last line with it does not.
 bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool* metEnd = nullptr);
+
+// The next line as a view of the stream's buffer, without a copy, when the buffer holds all of it
+// up to a line feed within the policy's limit and the line is those bytes as they stand (no other
+// line end, no NUL made a blank, no trailing blanks to strip; the line keeps its line end, so it
+// is never empty): the stream steps over it, and the view lasts until the stream is next read.
+// Else an empty view, and nothing is read: readLine reads that line. Whichever road a line
+// takes, it is the line readLine gives.
+std::string_view readLineInPlace(InputStream& in, const LinePolicy& policy);
 
 // A stream read line by line under one policy, counting the lines it gave for diagnostics.
 class LineReader {
