@@ -191,8 +191,12 @@ TEST(GenericRead, ChunkedOutputEqualsOneChunkForEveryFixtureAndBufferSize) {
         if (type == 0 || findFormat(type)->reader == nullptr) continue;
         for (const int style : {0, 1, 2}) {
             const int mode = style * 1000;
+            // Every reading from fresh readers: what a q-chem READ remembers of the file before
+            // would otherwise depend on the order the folder lists its files in.
+            qxtest::freshReaders();
             const auto whole = readAll(path, mode, 1 << 22);
             for (int size = 768; size < 2400; size += (size < 1040 ? 1 : 97)) {
+                qxtest::freshReaders();
                 const auto chunked = readAll(path, mode, size);
                 ASSERT_EQ(chunked.texts, whole.texts) << path << " style " << style << " outSize " << size;
                 ASSERT_EQ(chunked.errors, whole.errors) << path;
