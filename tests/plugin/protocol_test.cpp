@@ -254,7 +254,7 @@ TEST(GenericRead, CompressedFilesAreRefused) {
             ASSERT_EQ(r.errors.size(), 1u) << file << " " << c.name;
             const std::string expected = std::string(": compressed file (") + c.name + "): decompress it first\n";
             EXPECT_TRUE(r.errors[0].ends_with(expected)) << r.errors[0];
-            EXPECT_EQ(r.errors[0].rfind(" " + std::string(formatDescription(genericType(path.c_str()))), 0), 0u) << r.errors[0];
+            EXPECT_EQ(r.errors[0].rfind(std::string(" ").append(formatDescription(genericType(path.c_str()))), 0), 0u) << r.errors[0];
         }
     }
 }

@@ -44,7 +44,7 @@ std::string writeTempFile(std::string_view name, std::string_view content) {
 
 std::string shellWord(std::string_view word) {
 #if defined(_WIN32)
-    return "\"" + std::string(word) + "\"";
+    return std::string(1, '"').append(word).append(1, '"');
 #else
     std::string quoted = "'";
     for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
