@@ -96,7 +96,7 @@ TEST(CifTokens, KindsAndTexts) {
         std::string_view input;
         std::vector<Token> tokens;
     };
-    const std::string longField = ";" + std::string(1000, 'a') + "\n" + std::string(1000, 'b') + "\n;\n";
+    const std::string longField = std::string(";").append(1000, 'a').append("\n").append(1000, 'b').append("\n;\n");
     const Case cases[] = {
         {"data_x loop_ _a.b _ . ? word\n",
          {{kCifWord, "data_x"}, {kCifWord, "loop_"}, {kCifTag, "_a.b"}, {kCifWord, "_"}, {kCifNullValue, "."},
@@ -185,7 +185,7 @@ TEST(CifNumbers, AgreeWithTheGeneralParser) {
             r = r * 6364136223846793005ULL + 1;
             t.push_back(static_cast<char>('0' + (r >> 59) % 10));
         }
-        if ((seed >> 38) & 1) t += "(" + std::to_string((seed >> 20) % 100) + ")";
+        if ((seed >> 38) & 1) t.append("(").append(std::to_string((seed >> 20) % 100)).append(")");
         texts.push_back(t);
     }
     for (const std::string& t : texts) {
@@ -841,7 +841,7 @@ TEST(CifReader, WideLoopsLongLinesAndShortNameBuffers) {
     std::string text = "data_wide\nloop_\n_atom_site_label\n_atom_site_Cartn_x\n_atom_site_Cartn_y\n_atom_site_Cartn_z\n";
     for (int i = 4; i < 70; ++i) text += i == 66 ? "_atom_site_fract_x\n" : "_other_" + std::to_string(i) + "\n";
     for (int row = 0; row < 2; ++row) {
-        text += "C" + std::to_string(row + 1) + " " + std::to_string(row) + " 2 3";
+        text.append("C").append(std::to_string(row + 1)).append(" ").append(std::to_string(row)).append(" 2 3");
         for (int i = 4; i < 70; ++i) text += " 9";
         text += "\n";
     }
