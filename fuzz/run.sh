@@ -5,15 +5,25 @@
 # fails on any crash, leak, timeout or out-of-memory. Campaigns run in parallel.
 # QX_FUZZ_SEED=N makes the mutations repeatable (the test command uses it, so that a CI run
 # explores the same inputs each time; campaigns leave it unset).
+# QX_FUZZ_M32=1 builds the target 32-bit (-m32, cmake/linux-i686.cmake: the host's size_t and
+# address space), in build-fuzz32 unless QX_FUZZ_BUILD says otherwise.
+# QX_FUZZ_JOBS=N runs at most N campaigns at once (default: all of them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 types=("$@")
 [ ${#types[@]} -gt 0 ] || types=(6 7)
-build=${QX_FUZZ_BUILD:-$root/build-fuzz}
+toolchain=()
+if [ "${QX_FUZZ_M32:-0}" = 1 ]; then
+  build=${QX_FUZZ_BUILD:-$root/build-fuzz32}
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i686.cmake")
+else
+  build=${QX_FUZZ_BUILD:-$root/build-fuzz}
+fi
+jobs=${QX_FUZZ_JOBS:-${#types[@]}}
 
-cmake -S "$root/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S "$root/fuzz" -B "$build" "${toolchain[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 # Which fixture folders seed which type.
@@ -27,6 +37,8 @@ seeds_of() {
 
 pids=()
 for t in "${types[@]}"; do
+  # At most $jobs campaigns at once: wait for one to end before starting the next.
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
   corpus="$build/corpus-$t"
   mkdir -p "$corpus" "$build/artifacts-$t"
   for dir in $(seeds_of "$t"); do

@@ -8,9 +8,12 @@ jobs=$(nproc)
 
 bash scripts/setup.sh
 
-echo "== build and test (with the Windows DLL compared under Wine)"
+echo "== build and test (with the Windows DLL compared, and the unit tests run, under Wine)"
 rm -rf build/release
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WERROR=ON -DQX_WINDOWS_CHECKS=ON >/dev/null
+# The unit tests cross-built for Windows and run under Wine take about 5 minutes on a loaded
+# machine (build, Wine prefix and run).
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WERROR=ON -DQX_WINDOWS_CHECKS=ON \
+  -DQX_WINDOWS_UNIT_TESTS=ON >/dev/null
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
 

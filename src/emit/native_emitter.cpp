@@ -201,7 +201,8 @@ bool emitArchive(EmitCursor& cursor, OutputBuffer& out, const ArchiveSource& sou
         }
         const char c = text[k++];
         out.put(c);
-        if (c == '\n' && k < text.size() && text[k] == '\r') out.put(text[k++]);
+        // The CR after an LF goes with it when the buffer has its slot; else it begins the next chunk.
+        if (c == '\n' && k < text.size() && text[k] == '\r' && out.length + 1 < out.size) out.put(text[k++]);
         if (out.roomLow() && total - (start + static_cast<std::int64_t>(k)) >= 2) return stop(false);
     }
     return stop(true);
@@ -373,7 +374,11 @@ SectionResult archive(const StructureRecord& r, EmitCursor& c, OutputBuffer& out
     if (!present) return SectionResult::kComplete;
     if (c.index == 0) emitText(out, "BEGIN_ARCHIVE\n");
     if (!emitArchive(c, out, *r.archiveText)) return SectionResult::kChunkFull;
-    return endSection(out, "END_ARCHIVE\n");
+    // A last line longer than the reserve may leave too little room for the closing line: it
+    // then begins the next chunk (the index stays at the end of the text, past 0).
+    constexpr std::string_view kClosing = "END_ARCHIVE\n";
+    if (out.size - out.length <= static_cast<int>(kClosing.size())) return SectionResult::kChunkFull;
+    return endSection(out, kClosing);
 }
 
 // The cursor's stage is the number of the section being written.

@@ -3,6 +3,7 @@
 #include <array>
 #include <ctime>
 
+#include "platform/platform.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -33,7 +34,7 @@ struct SdfEmitterState {
 } gSdf;
 
 SdfTimestamp localNow() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(platform::secondsSinceEpoch());
     if (now == gSdf.lastSecond) return gSdf.lastTime;
     SdfTimestamp t;
     // The host calls from one thread; the C library's static result is copied at once.

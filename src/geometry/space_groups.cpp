@@ -435,9 +435,10 @@ bool isRhombohedral(const CellShape& s) noexcept {
 }
 
 namespace {
-// The cosine of an angle in degrees, right angles exactly 0.
+// The cosine of an angle in degrees, right angles exactly 0: an angle of 90 (the most common)
+// is 0 without the cosine, which the bound below would make 0 anyway.
 double cellCosine(double degrees) noexcept {
-    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    if (degrees == 90.0) return 0.0;
     const double value = portable::cos(degrees * kRadiansPerDegree);
     return value * value < 1e-10 ? 0.0 : value;
 }

@@ -42,8 +42,11 @@ struct SpaceGroupRow {
 // The 284 rows followed by the end row (number -1).
 std::span<const SpaceGroupRow> spaceGroupTable() noexcept;
 
+// The radians of a degree, as the cell's angles are turned into cosines (portable::cos).
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+
 // c along z, b in the y-z plane, a with a positive x component; lengths in angstrom, angles in
-// degrees. Returns 0.
+// degrees; a cosine whose square is below 1e-10 counts as 0, so right angles are exact. Returns 0.
 int cellVectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
                 Vec3& axisC) noexcept;
 

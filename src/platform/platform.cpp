@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -94,6 +95,14 @@ void setBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+std::int64_t secondsSinceEpoch() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    // 100-nanosecond intervals since 1601-01-01; 11,644,473,600 seconds before 1970.
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10'000'000ULL) - 11'644'473'600LL;
+}
+
 std::FILE* divertStandardOutput() {
     std::fflush(stdout);
     const int kept = _dup(_fileno(stdout));
@@ -159,6 +168,8 @@ bool seekEnd(std::FILE* stream) { return fseeko(stream, 0, SEEK_END) == 0; }
 void setBinaryMode(std::FILE* /*stream*/) {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+std::int64_t secondsSinceEpoch() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::FILE* divertStandardOutput() {
     std::fflush(stdout);

@@ -43,6 +43,11 @@ std::int64_t fileSize(std::FILE* stream);
 void setBinaryMode(std::FILE* stream);
 bool isTerminal(std::FILE* stream);
 
+// Seconds since 1970-01-01 00:00 UTC, as std::time gives them. On Windows read from the system
+// clock itself: the C runtime's time() under Wine costs microseconds a call (it sets up the time
+// zone each time), and the SDF emitter asks for the time once per record.
+std::int64_t secondsSinceEpoch();
+
 // Keeps a stream for the original standard output and points standard output at standard
 // error, so that diagnostics printed on stdout never mix into converted text.
 std::FILE* divertStandardOutput();

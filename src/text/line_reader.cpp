@@ -11,8 +11,7 @@ namespace qx {
 namespace {
 
 // The bytes that stop the bulk copy of a line: its line ends, and NUL where it reads as a blank.
-// All of them lie below kStopLimit, which firstStop relies on.
-constexpr unsigned char kStopLimit = 0x0E;
+// All of them are below 0x0E, which the word-wise scan relies on.
 struct StopBytes {
     std::array<bool, 256> stops{};
     constexpr StopBytes(bool keepEnds, bool nulBlank) {
@@ -24,28 +23,32 @@ struct StopBytes {
         if (nulBlank) add('\0');
     }
     constexpr void add(char c) {
-        if (static_cast<unsigned char>(c) >= kStopLimit) throw "a stop byte at or above kStopLimit";  // not constant
+        if (static_cast<unsigned char>(c) >= 0x0E) throw "a stop byte below 0x0E";  // not constant: no build
         stops[static_cast<unsigned char>(c)] = true;
     }
     [[nodiscard]] constexpr bool operator()(char c) const noexcept { return stops[static_cast<unsigned char>(c)]; }
 };
 
 // The index of the first stop byte of p[0, n), or n. Eight bytes at a time: every stop byte is
-// below kStopLimit, and (word - 0x0E..) & ~word & 0x80.. marks every byte below it (and may mark a
-// byte after one, where the subtraction borrows), so each mark is looked at in turn: the first
-// that is a stop byte is the first stop byte. Most words of text have no mark at all.
+// below 0x0E, and (word - 0x0E0E..) & ~word & 0x80.. marks the bytes below 0x0E, its lowest mark
+// always a true one (a borrow only runs upward from such a byte). One test a word finds the
+// first such byte, which is a stop byte or, as a tab is, one to step over.
 std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noexcept {
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kBelow = 0x0E0E0E0E0E0E0E0EULL;
         constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        for (; i + 8 <= n; i += 8) {
+        while (i + 8 <= n) {
             std::uint64_t word = 0;
             std::memcpy(&word, p + i, sizeof word);
-            for (std::uint64_t marks = (word - kOnes * kStopLimit) & ~word & kHighs; marks != 0; marks &= marks - 1) {
-                const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-                if (stops(p[j])) return j;
+            const std::uint64_t marks = (word - kBelow) & ~word & kHighs;
+            if (marks == 0) {
+                i += 8;
+                continue;
             }
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            if (stops(p[at])) return at;
+            i = at + 1;
         }
     }
     while (i < n && !stops(p[i])) ++i;
@@ -117,6 +120,19 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
     if (policy.trailing == TrailingSpace::strip) stripTrailingBlanks(line, keepEnds);
     if (whole && policy.ends == LineEnds::normalise) line.push_back('\n');
     return true;
+}
+
+std::string_view readLineInPlace(InputStream& in, const LinePolicy& policy) {
+    const bool keepEnds = policy.ends == LineEnds::keep;
+    const bool nulBlank = policy.nul == NulBytes::blank;
+    // (a stripped line may be empty, which would read as no line)
+    if (policy.trailing == TrailingSpace::strip || policy.ends == LineEnds::strip) return {};
+    const std::string_view chunk = in.buffered();
+    const std::size_t n = chunk.size() < policy.limit ? chunk.size() : policy.limit;
+    const std::size_t i = firstStop(chunk.data(), n, kStopBytes[keepEnds ? 1 : 0][nulBlank ? 1 : 0]);
+    if (i == n || chunk[i] != '\n') return {};
+    in.advance(i + 1);
+    return chunk.substr(0, i + 1);
 }
 
 bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy, bool* metEnd) {

@@ -163,29 +163,16 @@ inline constexpr std::uint64_t kIntegerPowersOfTen[] = {
     10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
     1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
     10000000000000000000ULL};
-inline ScaledInteger scaledInteger(double value, int precision) noexcept {
+// The exact road of scaledInteger: a = m * 2^-shift, and a * 10^p = m * 10^p * 2^-shift, a
+// 117-bit product m * 10^p shifted right and rounded by the bits shifted out. For a finite a
+// of 0 or more with a * 10^precision below 4e15, 0 <= precision <= 19.
+inline ScaledInteger scaledIntegerExactly(double a, int precision) noexcept {
     ScaledInteger s;
-    if (precision < 0 || precision > 19) return s;
-    s.negative = std::signbit(value);
-    const double a = value < 0 ? -value : value;
-    // |value| * 10^p below 2^52: when k / 10^p reads back as value exactly, the spacing of
-    // doubles at value (at most |value| * 2^-52) is below 10^-p and k is the rounding. The
-    // comparison is false for inf and nan. Most numbers copied from a file end here.
-    if (!(a * kPowersOfTen[precision] < 4.0e15)) return s;
-    const auto k = static_cast<unsigned long long>(a * kPowersOfTen[precision] + 0.5);
-    if (static_cast<double>(k) / kPowersOfTen[precision] == a) {
-        s.magnitude = k;
-        s.ok = true;
-        return s;
-    }
-    // Else exactly: a = m * 2^-shift (a < 4e15 is below 2^52, so shift > 0), and
-    // a * 10^p = m * 10^p * 2^-shift, a 117-bit product m * 10^p shifted right and rounded by
-    // the bits shifted out.
     std::uint64_t bits = 0;
     std::memcpy(&bits, &a, sizeof bits);
     const int biased = static_cast<int>(bits >> 52);
     const std::uint64_t m = biased == 0 ? bits : (bits & 0xFFFFFFFFFFFFFULL) | (std::uint64_t{1} << 52);
-    const int shift = 1075 - (biased == 0 ? 1 : biased);  // a = m * 2^-shift
+    const int shift = 1075 - (biased == 0 ? 1 : biased);  // a = m * 2^-shift (a < 4e15 < 2^52: shift > 0)
     if (shift > 117) {  // m * 10^p < 2^117 is below half a unit: the rounding is 0
         s.ok = true;
         return s;
@@ -200,6 +187,37 @@ inline ScaledInteger scaledInteger(double value, int precision) noexcept {
     s.magnitude = whole.low + (up ? 1 : 0);
     s.ok = s.magnitude < 4000000000000000ULL;
     return s;
+}
+inline ScaledInteger scaledInteger(double value, int precision) noexcept {
+    ScaledInteger s;
+    if (precision < 0 || precision > 19) return s;
+    const bool negative = std::signbit(value);
+    const double a = value < 0 ? -value : value;
+    // |value| * 10^p below 2^52: when k / 10^p reads back as value exactly, the spacing of
+    // doubles at value (at most |value| * 2^-52) is below 10^-p and k is the rounding. The
+    // comparison is false for inf and nan. Most numbers copied from a file end here.
+    if (!(a * kPowersOfTen[precision] < 4.0e15)) return s;
+    s.negative = negative;
+    const auto k = static_cast<unsigned long long>(a * kPowersOfTen[precision] + 0.5);
+    if (static_cast<double>(k) / kPowersOfTen[precision] == a) {
+        s.magnitude = k;
+        s.ok = true;
+        return s;
+    }
+    // Most computed numbers end here: y = a * 10^p, rounded once, is within y * 2^-53 of the
+    // exact product, and its fraction (exact: y < 2^52) clearly away from one half, by four
+    // times that, rounds as the exact product does.
+    const double y = a * kPowersOfTen[precision];
+    const auto whole = static_cast<unsigned long long>(y);
+    const double fraction = y - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) > y * 0x1p-51) {
+        s.magnitude = whole + (fraction > 0.5 ? 1 : 0);
+        s.ok = s.magnitude < 4000000000000000ULL;
+        return s;
+    }
+    ScaledInteger exact = scaledIntegerExactly(a, precision);
+    exact.negative = negative;
+    return exact;
 }
 
 inline constexpr char kDigitPairs[] =

@@ -251,7 +251,11 @@ TEST_F(PerceivedBondsTest, FixturesUnchangedWhereBondsAreNotPerceived) {
         for (const int style : {0, 1000, 2000}) {
             for (const int option : {0, 100}) {
                 SCOPED_TRACE(path + " mode " + std::to_string(style + option));
+                // Both from fresh readers: what a q-chem READ remembers of the file before would
+                // otherwise depend on the order the folder lists its files in.
+                qxtest::freshReaders();
                 const qxtest::ReadResult without = qxtest::readAll(path, style + option);
+                qxtest::freshReaders();
                 const qxtest::ReadResult with = qxtest::readAll(path, style + option + kBondsOption);
                 EXPECT_EQ(with.errors, without.errors);
                 EXPECT_EQ(with.names, without.names);

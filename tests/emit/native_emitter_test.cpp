@@ -250,6 +250,45 @@ TEST(NativeEmitter, AnArchiveGoesOutWholeAndChunksEndAfterLineEnds) {
     }
 }
 
+// An archive whose lines outgrow the reserve still goes out whole at every buffer size, the
+// chunks joined equal to the one-chunk text: a last line longer than the room the chunk had
+// left after the line end before it (END_ARCHIVE follows it in this chunk or the next, never
+// cut), and an LF CR pair whose LF lands in the buffer's last slot (the CR begins the next
+// chunk). Lines of many lengths around the buffer sizes, with and without a final line end.
+TEST(NativeEmitter, AnArchiveWithLongLinesGoesOutWholeAtEveryBufferSize) {
+    std::vector<std::string> archives;
+    for (std::size_t last = 240; last < 1400; last += 37) {
+        archives.push_back("short line\n" + std::string(last, 'x'));
+        archives.push_back("short line\n" + std::string(last, 'y') + "\n");
+        archives.push_back("short line\n" + std::string(last, 'z') + "\n\r");
+    }
+    std::string pairs;  // LF CR after lines of many lengths longer than the reserve
+    for (std::size_t n = 250; n < 1300; n += 3) pairs += std::string(n, static_cast<char>('a' + n % 26)) + "\n\r";
+    archives.push_back(pairs);
+    Emitting h;
+    water(h);
+    for (const std::string& archive : archives) {
+        h.record.archiveText = archive;
+        const std::string whole = emitAll(h, "water", 1 << 20);
+        ASSERT_NE(whole.find("BEGIN_ARCHIVE\n" + archive + "END_ARCHIVE\n"), std::string::npos);
+        // In memory, and in a file (as a converted checkpoint's archive is).
+        platform::OwnedFile file = platform::openTemporaryFile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(archive.data(), 1, archive.size(), file.get()), archive.size());
+        const ArchiveSource inFile(std::move(file), static_cast<std::int64_t>(archive.size()));
+        for (const bool fromFile : {false, true}) {
+            if (fromFile) h.record.archiveText = inFile;
+            for (int size = 768; size < 1100; ++size) {
+                std::string joined;
+                for (const auto& c : emitChunks(h, "water", size)) joined += c;
+                ASSERT_TRUE(joined == whole) << "archive of " << archive.size() << " characters" << (fromFile ? " in a file" : "")
+                                             << ", outSize " << size << ", first difference at "
+                                             << (std::mismatch(joined.begin(), joined.end(), whole.begin(), whole.end()).first - joined.begin());
+            }
+        }
+    }
+}
+
 // The place in an archive kept in a file counts bytes past 2 GB: a chunk that crosses 2^31 and
 // the ones after it come from where the one before ended (a sparse file, its text at the end).
 TEST(NativeEmitter, AnArchiveFileGoesOnPastTwoGigabytes) {

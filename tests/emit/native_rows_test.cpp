@@ -106,7 +106,7 @@ TEST(NativeRows, LabelRows) {
     for (const std::string_view label : {std::string_view{}, std::string_view("C"), std::string_view("abcdefg~jklmnop")}) {
         std::array<char, native_rows::kRowLimit> row;
         const std::size_t n = native_rows::writeLabelRow(row.data(), label);
-        EXPECT_EQ(std::string(row.data(), n), "\"" + std::string(label) + "\"\n");
+        EXPECT_EQ(std::string(row.data(), n), std::string(1, '"').append(label).append("\"\n"));
     }
     EXPECT_EQ(native_rows::writeLabelRow(nullptr, std::string(native_rows::kRowLimit, 'x')), 0u);
 }

@@ -263,15 +263,9 @@ TEST_F(MmReaderTest, ChunkedOutputEqualsOneChunk) {
 TEST_F(MmReaderTest, CommandLineWithAndWithoutQxMin) {
     const std::string input = qxtest::dataPath("mm3/two_jobs.mm3");
     auto run = [&](const std::string& plugin) {
-        const std::string command = std::string(QX_CLI_PATH) + " --plugin " + plugin + " convert " + input + " 2>&1";
-        std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            std::array<char, 4096> buf{};
-            std::size_t n = 0;
-            while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-            pclose(p);
-        }
-        return out;
+        return qxtest::runCommand(qxtest::shellWord(QX_CLI_PATH) + " --plugin " + qxtest::shellWord(plugin) + " convert " +
+                                  qxtest::shellWord(input) + " 2>&1")
+            .output;
     };
     const std::string with = run(QX_PLUGIN_PATH);
     EXPECT_NE(with.find("    2    3    3\n"), std::string::npos) << with;

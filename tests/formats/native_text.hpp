@@ -25,23 +25,11 @@ struct NativeStructure {
     std::string comments;  // the lines between BEGINCOMMENTS and ENDCOMMENTS
 };
 
-struct CliRun {
-    std::string output;  // standard output
-    int status = -1;     // exit status
-};
+using CliRun = CommandRun;
 
 // build/bin/qxext convert FILE; standard error is dropped.
 inline CliRun runConvert(const std::string& path) {
-    CliRun run;
-    const std::string command = std::string("'") + QX_CLI_PATH + "' convert '" + path + "' 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runCommand(shellWord(QX_CLI_PATH) + " convert " + shellWord(path) + " 2>" + nullDevice());
 }
 
 inline std::vector<std::string> splitLines(std::string_view text) {

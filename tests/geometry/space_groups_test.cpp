@@ -3,6 +3,7 @@
 // vectors.
 
 #include "geometry/space_groups.hpp"
+#include "geometry/portable_math.hpp"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,13 @@ Vectors vectorsOf(const Cell& cell) {
 double length(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 double angle(const Vec3& u, const Vec3& v) {
     return std::acos((u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (length(u) * length(v))) * 180.0 / M_PI;
+}
+
+// An angle of 90 degrees skips its cosine: the cosine would be 0 by the bound anyway.
+TEST(CellVectors, RightAnglesGiveTheCosineTheBoundMakesZero) {
+    const double cosine = qx::portable::cos(90.0 * qx::kRadiansPerDegree);
+    EXPECT_NE(cosine, 0.0);
+    EXPECT_LT(cosine * cosine, 1e-10);
 }
 
 TEST(CellVectors, AxesFollowTheConventionAndKeepTheCell) {

@@ -22,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -310,9 +312,10 @@ TEST_F(CarelessHost, NoHandleNoBuffersAndNegativeSizes) {
 // blank, in the text a list passes through as in the keywords and titles the emitters write.
 TEST_F(CarelessHost, NulBytesReachTheHostAsBlanks) {
     using namespace std::string_literals;
-    const std::string list = qxtest::writeTempFile("nul.cvlist", "BEGINCORVANE a\n x\0y\nENDCART\n"s);
+    // (Not named nul.*: NUL is a device name on Windows, whatever the extension.)
+    const std::string list = qxtest::writeTempFile("zero_bytes.cvlist", "BEGINCORVANE a\n x\0y\nENDCART\n"s);
     EXPECT_EQ(readFile(list, 1, 4096, 64, "list").texts, std::vector<std::string>{" x y\nENDCART\n"});
-    const std::string input = qxtest::writeTempFile("nul.cvipa", " SOPT\0B3LYP\nti\0tle\n0 1\n 6 0 0 0\nENDCART\nENDINPUT\n"s);
+    const std::string input = qxtest::writeTempFile("zero_bytes.cvipa", " SOPT\0B3LYP\nti\0tle\n0 1\n 6 0 0 0\nENDCART\nENDINPUT\n"s);
     const Transcript t = readFile(input, 9, 4096, 64, "concatenated input");
     ASSERT_FALSE(t.texts.empty());
     EXPECT_EQ(t.texts[0].substr(0, 21), "  SOPT B3LYP \nti tle\n");
@@ -430,6 +433,10 @@ TEST_F(CarelessHost, FileTruncatedOrGrownWhileOpen) {
         }
     }
 }
+
+// The rest reads FIFOs and runs calls in a child process with a time limit (mkfifo, fork,
+// alarm): POSIX facilities that Windows lacks, so it is built where they exist.
+#if !defined(_WIN32)
 
 // A FIFO in a fresh folder, and a writer that feeds it from a thread.
 class Fifo {
@@ -594,5 +601,7 @@ TEST_F(CarelessHost, StreamsThatEndAfterMegabytesOfNothing) {
         }
     }
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace

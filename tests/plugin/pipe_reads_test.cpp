@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// FIFOs are a POSIX facility (mkfifo, SIGPIPE): Windows has no named file that is a pipe, so
+// these tests are built where FIFOs exist.
+#if !defined(_WIN32)
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,3 +261,5 @@ TEST_F(PipeReads, EveryFixtureAsEveryTypeReadsTheSameFromAPipe) {
 }
 
 }  // namespace
+
+#endif  // !defined(_WIN32)

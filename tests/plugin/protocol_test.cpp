@@ -191,8 +191,12 @@ TEST(GenericRead, ChunkedOutputEqualsOneChunkForEveryFixtureAndBufferSize) {
         if (type == 0 || findFormat(type)->reader == nullptr) continue;
         for (const int style : {0, 1, 2}) {
             const int mode = style * 1000;
+            // Every reading from fresh readers: what a q-chem READ remembers of the file before
+            // would otherwise depend on the order the folder lists its files in.
+            qxtest::freshReaders();
             const auto whole = readAll(path, mode, 1 << 22);
             for (int size = 768; size < 2400; size += (size < 1040 ? 1 : 97)) {
+                qxtest::freshReaders();
                 const auto chunked = readAll(path, mode, size);
                 ASSERT_EQ(chunked.texts, whole.texts) << path << " style " << style << " outSize " << size;
                 ASSERT_EQ(chunked.errors, whole.errors) << path;
@@ -250,7 +254,7 @@ TEST(GenericRead, CompressedFilesAreRefused) {
             ASSERT_EQ(r.errors.size(), 1u) << file << " " << c.name;
             const std::string expected = std::string(": compressed file (") + c.name + "): decompress it first\n";
             EXPECT_TRUE(r.errors[0].ends_with(expected)) << r.errors[0];
-            EXPECT_EQ(r.errors[0].rfind(" " + std::string(formatDescription(genericType(path.c_str()))), 0), 0u) << r.errors[0];
+            EXPECT_EQ(r.errors[0].rfind(std::string(" ").append(formatDescription(genericType(path.c_str()))), 0), 0u) << r.errors[0];
         }
     }
 }

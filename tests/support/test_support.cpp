@@ -10,6 +10,13 @@
 #include <sstream>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include "formats/concatenated/concatenated_reader.hpp"
+#include "formats/concatenated/property_parser.hpp"
+#include "formats/qchem.hpp"
 #include "host/host_loop.hpp"
 #include "plugin/protocol.hpp"
 
@@ -33,6 +40,65 @@ std::string writeTempFile(std::string_view name, std::string_view content) {
     std::ofstream out(path, std::ios::binary);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     return path.string();
+}
+
+std::string shellWord(std::string_view word) {
+#if defined(_WIN32)
+    return std::string(1, '"').append(word).append(1, '"');
+#else
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+const char* nullDevice() {
+#if defined(_WIN32)
+    return "NUL";
+#else
+    return "/dev/null";
+#endif
+}
+
+CommandRun runCommand(const std::string& command) {
+    CommandRun run;
+    std::fflush(nullptr);
+#if defined(_WIN32)
+    // cmd.exe /c takes away the first and the last quote of a line that begins with one, so the
+    // line goes in quotes of its own; the exit status comes back as it is.
+    std::FILE* pipe = ::_popen(("\"" + command + "\"").c_str(), "rb");
+#else
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+#endif
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+#if defined(_WIN32)
+    run.status = ::_pclose(pipe);
+#else
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    return run;
+}
+
+std::string consoleText(std::string text) {
+#if defined(_WIN32)
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lines += text[i];
+    }
+    return lines;
+#else
+    return text;
+#endif
+}
+
+void freshReaders() {
+    qx::resetQchemMemory();
+    qx::resetConcatenatedState();
+    qx::resetPropertyParserState();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// Shared helpers of the tests: fixture paths, temporary files, reading a whole file through the
-// read protocol the way the host does, and capturing what the log sink receives.
+// Shared helpers of the tests: fixture paths, temporary files, running a program through the
+// platform's shell, reading a whole file through the read protocol the way the host does, and
+// capturing what the log sink receives.
 
 #include <string>
 #include <string_view>
@@ -14,6 +15,27 @@ std::string dataPath(std::string_view relative);
 std::string readFile(const std::string& path);
 // Writes content into a fresh temporary folder under the given file name; returns the path.
 std::string writeTempFile(std::string_view name, std::string_view content);
+
+// A command line for the platform's shell (sh; cmd.exe on Windows): one word quoted as that
+// shell reads it, and the device that drops what is written to it ("2>" + nullDevice()).
+std::string shellWord(std::string_view word);
+const char* nullDevice();
+
+struct CommandRun {
+    std::string output;  // standard output
+    int status = -1;     // exit status; -1 when the program did not run to its end
+};
+
+// Runs a command line through the platform's shell and collects its standard output.
+CommandRun runCommand(const std::string& command);
+// What a program wrote to standard error, line by line: the Windows console's CR LF line ends
+// read as LF (the converted text on standard output is binary and never has them changed).
+std::string consoleText(std::string text);
+
+// Puts back what the readers keep from one file for the next (the q-chem READ memory, the
+// concatenated reader's and property parser's state), so that a read starts as the first read
+// of the process does, whatever was read before.
+void freshReaders();
 
 struct ReadResult {
     std::vector<std::string> texts;   // the text of every structure, chunks concatenated

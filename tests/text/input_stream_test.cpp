@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -65,12 +67,15 @@ void check(qx::InputStream& in, const std::string& text, const Case& c, const st
     EXPECT_FALSE(in.failed()) << what;
 }
 
+// The pipe is a FIFO, which only POSIX systems have: on Windows the file alone is read.
 TEST(InputStreamMark, GoesBackAsFarAsItReadAheadFromFileAndPipe) {
-    std::signal(SIGPIPE, SIG_IGN);
     const std::string text = pattern(kInputSize);
     const std::string path = qxtest::writeTempFile("stream.txt", text);
+#if !defined(_WIN32)
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string fifo = std::filesystem::path(path).replace_filename("pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     for (const Case& c : kCases) {
         const std::string what = "at " + std::to_string(c.at) + ", ahead " + std::to_string(c.ahead);
         {
@@ -80,6 +85,7 @@ TEST(InputStreamMark, GoesBackAsFarAsItReadAheadFromFileAndPipe) {
             check(in, text, c, what + " from the file");
             std::fclose(f);
         }
+#if !defined(_WIN32)
         std::thread writer([&] {
             const int fd = ::open(fifo.c_str(), O_WRONLY);
             if (fd < 0) return;
@@ -98,8 +104,11 @@ TEST(InputStreamMark, GoesBackAsFarAsItReadAheadFromFileAndPipe) {
         }
         std::fclose(f);
         writer.join();
+#endif
     }
+#if !defined(_WIN32)
     std::filesystem::remove(fifo);
+#endif
 }
 
 TEST(InputStreamMark, WithoutABookmarkThereIsNothingToGoBackTo) {

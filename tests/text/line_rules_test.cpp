@@ -380,3 +380,58 @@ TEST(LineRules, StopBytesAtEveryOffsetOfALongLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line read in place, else by readLine, is the line readLine alone gives: for every rule on
+// the table of inputs above and on the texts that straddle a file buffer's edge.
+std::vector<std::string> readAllInPlace(const qx::LinePolicy& policy, std::string_view input) {
+    return readAll(
+        [&](qx::InputStream& in, std::string& line) {
+            if (const std::string_view view = qx::readLineInPlace(in, policy); !view.empty()) {
+                line.assign(view);
+                return true;
+            }
+            return qx::readLine(in, line, policy);
+        },
+        input);
+}
+
+TEST(LineRules, LinesReadInPlaceAreTheLinesReadLineGives) {
+    std::vector<std::string> inputs = {
+        "abc\n", "abcd\n", "abcde\n", "abcdefghij\nk\n", "abcd", "a\r\nb\n", "abc\r\nd\n", "a\n\rb\n", "a\rb",
+        "a\fb\n", "a\0b\n\0\n"s, "a \t\n", "a\n\n", "a\nb", "", "\n\n\n", "x\n\n \nyz\r\n"};
+    std::string edge(70000, 'x');
+    for (std::size_t k = 300; k < edge.size(); k += 301) edge[k] = '\n';
+    inputs.push_back(edge);
+    std::vector<Rule> all = rules();
+    for (const qx::LinePolicy& p : {qx::kInputPieces, qx::kCutLines, qx::kWholeLines, qx::kRawPieces}) all.push_back({"full limit", p});
+    all.push_back({"stripped", qx::LinePolicy{8, qx::LongLines::split, qx::LineEnds::normalise, qx::NulBytes::keep,
+                                               qx::TrailingSpace::strip}});
+    for (const std::string& input : inputs) {
+        for (const Rule& r : all) {
+            EXPECT_EQ(readAllInPlace(r.policy, input), readAll(r.policy, input)) << r.name << ": " << input.substr(0, 20);
+        }
+    }
+    // From a file, whose 64 KiB buffer ends inside a line: that line is read by readLine.
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(edge.data(), 1, edge.size(), file), edge.size());
+    std::rewind(file);
+    qx::InputStream in(file);
+    std::vector<std::string> fromFile;
+    std::string line;
+    for (;;) {
+        if (const std::string_view view = qx::readLineInPlace(in, qx::kInputPieces); !view.empty()) {
+            fromFile.emplace_back(view);
+        } else if (qx::readLine(in, line, qx::kInputPieces)) {
+            fromFile.push_back(line);
+        } else {
+            break;
+        }
+    }
+    std::fclose(file);
+    EXPECT_EQ(fromFile, readAll(qx::kInputPieces, edge));
+}
+
+}  // namespace

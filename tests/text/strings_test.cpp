@@ -228,6 +228,11 @@ TEST(Numbers, FixedNotationOfComputedValuesMatchesToChars) {
         const auto k = static_cast<unsigned long long>(a * detail::kPowersOfTen[precision] + 0.5);
         if (a * detail::kPowersOfTen[precision] < 4.0e15 && static_cast<double>(k) / detail::kPowersOfTen[precision] != a) {
             ++exactRoad;
+            // the rounded product's road, where it decides, and the exact road agree
+            const detail::ScaledInteger quick = detail::scaledInteger(a, precision);
+            const detail::ScaledInteger exact = detail::scaledIntegerExactly(a, precision);
+            ASSERT_EQ(quick.ok, exact.ok) << std::hexfloat << a << " precision " << precision;
+            ASSERT_EQ(quick.magnitude, exact.magnitude) << std::hexfloat << a << " precision " << precision;
         }
     }
     EXPECT_GT(exactRoad, compared / 3);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/test_support.hpp"
 
@@ -14,17 +13,9 @@ struct CliRun {
 };
 
 // Runs qxext with arguments; standard error goes to errFile when given, else is dropped.
-CliRun qxext(const std::string& args, const std::string& errFile = "/dev/null") {
-    const std::string command = std::string(QX_CLI_PATH) + " " + args + " 2>" + errFile;
-    CliRun r;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+CliRun qxext(const std::string& args, const std::string& errFile = qxtest::nullDevice()) {
+    const qxtest::CommandRun run = qxtest::runCommand(qxtest::shellWord(QX_CLI_PATH) + " " + args + " 2>" + errFile);
+    return {run.status, run.output};
 }
 
 TEST(Cli, ConvertsTheBundledExample) {
@@ -55,7 +46,7 @@ TEST(Cli, FailuresAndUsageErrors) {
     const std::string empty = qxtest::writeTempFile("empty.xyz", "");
     const CliRun r = qxext("convert " + empty, err);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(qxtest::readFile(err), empty + ": structure 1: No structures found in 'xyz format (4/5 column)' file\n"
+    EXPECT_EQ(qxtest::consoleText(qxtest::readFile(err)), empty + ": structure 1: No structures found in 'xyz format (4/5 column)' file\n"
                                      "0 structures converted from 1 file, 1 failed\n");
     EXPECT_EQ(qxext("convert /nonexistent/x.xyz").status, 1);
     EXPECT_EQ(qxext("").status, 2);
@@ -83,7 +74,7 @@ TEST(Cli, VerboseNamesAndOutputFile) {
     const CliRun r = qxext("convert -v -o " + out + " " + std::string(QX_SOURCE_DIR) + "/examples/water.xyz", err);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(qxtest::readFile(err), "water\nsecond water\n2 structures converted from 1 file\n");
+    EXPECT_EQ(qxtest::consoleText(qxtest::readFile(err)), "water\nsecond water\n2 structures converted from 1 file\n");
     EXPECT_EQ(qxtest::readFile(out).find(" SOPT MMFF\nwater\n"), 0u);
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <sys/wait.h>
 
 #include "platform/platform.hpp"
 #include "qxext/format_aliases.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -52,20 +52,16 @@ Aliases cliAliases() {
     return aliases;
 }
 
+#if !defined(_WIN32)
 // FORMAT_ALIASES of the package in this checkout, imported by the Debian interpreter.
 Aliases pythonAliases(bool& ran) {
     const std::string command =
         "/usr/bin/python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import qxext\n"
         "for name, kind in qxext.FORMAT_ALIASES.items(): print(name, kind)' " +
         std::string(QX_SOURCE_DIR) + "/python";
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return {};
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const qxtest::CommandRun run = qxtest::runCommand(command);
+    ran = run.status == 0;
+    const std::string& out = run.output;
     Aliases aliases;
     std::istringstream lines(out);
     std::string name;
@@ -73,6 +69,7 @@ Aliases pythonAliases(bool& ran) {
     while (lines >> name >> type) aliases.emplace(name, type);
     return aliases;
 }
+#endif
 
 TEST(FormatAliases, CliAndPythonNameTheSameFormatsOfThePluginTable) {
     std::string error;
@@ -87,10 +84,16 @@ TEST(FormatAliases, CliAndPythonNameTheSameFormatsOfThePluginTable) {
         typeOfExtension.emplace(row.extension, row.type);
     }
 
+    std::vector<std::pair<const char*, Aliases>> lists = {{"qxext", cliAliases()}};
+#if !defined(_WIN32)
+    // The package is imported by the Debian interpreter, which a Windows program cannot start;
+    // its list, the same source on both platforms, is compared in the Linux build.
     bool pythonRan = false;
     const Aliases python = pythonAliases(pythonRan);
     ASSERT_TRUE(pythonRan) << "the qxext package did not import";
-    const std::pair<const char*, Aliases> lists[] = {{"qxext", cliAliases()}, {"python", python}};
+    lists.emplace_back("python", python);
+    EXPECT_EQ(cliAliases(), python);
+#endif
     for (const auto& [program, aliases] : lists) {
         EXPECT_FALSE(aliases.empty()) << program;
         std::set<std::string> names;
@@ -107,7 +110,6 @@ TEST(FormatAliases, CliAndPythonNameTheSameFormatsOfThePluginTable) {
             EXPECT_TRUE(byName == 0 || byName == type) << what << ": GenericType answers " << byName;
         }
     }
-    EXPECT_EQ(cliAliases(), python);
     qx::platform::closeLibrary(library);
 }
 

@@ -21,6 +21,11 @@ Mutant N of seed S is always the same file (for the same fixtures): --only N reb
 
 usage: differential.py --linux QXEXT --windows QXEXT.EXE --work DIR [--source DIR]
                        [--seconds 120] [--seed 1] [--batch 150] [--save-dir DIR] [--only N]
+                       [--types 1,2,..] [--parallel N]
+
+--types keeps the fixtures of those format types (as `qxext type` reads them), so that a campaign
+can give each format its own budget; --parallel runs at most N of a batch's six conversions at
+once (all six by default).
 """
 import argparse
 import os
@@ -198,6 +203,7 @@ class Runner:
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
         self.processes = 0
+        self.parallel = max(1, args.parallel)
 
     def start(self, build, style, size, files, stem):
         command = [self.linux] if build == "linux" else ["wine", self.windows]
@@ -214,24 +220,26 @@ class Runner:
             err.close()
 
     def run(self, files, jobs):
-        """Runs every (style, size) of JOBS over FILES on both builds at once:
-        {(style, size): {build: (stdout, stderr, status)}}."""
-        started = {}
-        for job in jobs:
-            for build in ("linux", "windows"):
+        """Runs every (style, size) of JOBS over FILES on both builds, at most self.parallel
+        processes at once: {(style, size): {build: (stdout, stderr, status)}}."""
+        pending = [(job, build) for job in jobs for build in ("linux", "windows")]
+        results = {}
+        while pending:
+            started = {}
+            for job, build in pending[:self.parallel]:
                 stem = os.path.join(self.work, "run.%s.%s.%d" % (build, job[0], job[1]))
                 started[(job, build)] = (self.start(build, job[0], job[1], files, stem), stem)
-        results = {}
-        deadline = time.monotonic() + PROCESS_TIMEOUT
-        for (job, build), (p, stem) in started.items():
-            try:
-                status = p.wait(timeout=max(1, deadline - time.monotonic()))
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-                status = "timeout"
-            with open(stem + ".out", "rb") as out, open(stem + ".err", "rb") as err:
-                results.setdefault(job, {})[build] = (out.read(), err.read(), status)
+            pending = pending[self.parallel:]
+            deadline = time.monotonic() + PROCESS_TIMEOUT
+            for (job, build), (p, stem) in started.items():
+                try:
+                    status = p.wait(timeout=max(1, deadline - time.monotonic()))
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+                    status = "timeout"
+                with open(stem + ".out", "rb") as out, open(stem + ".err", "rb") as err:
+                    results.setdefault(job, {})[build] = (out.read(), err.read(), status)
         return results
 
 
@@ -357,8 +365,9 @@ def minimise(runner, path, jobs, deadline):
 
 # ---------------------------------------------------------------------------------------------
 
-def fixture_list(source, linux):
-    """Every file of tests/data that qxext reads as a format (type > 0), sorted."""
+def fixture_list(source, linux, wanted=None):
+    """Every file of tests/data that qxext reads as a format (type > 0; of the types WANTED when
+    given), sorted."""
     root = os.path.join(source, "tests", "data")
     files = sorted(os.path.relpath(os.path.join(d, f), source)
                    for d, _, names in os.walk(root) for f in names)
@@ -367,7 +376,8 @@ def fixture_list(source, linux):
     readable = []
     for line in out.decode().splitlines():
         fields = line.rsplit(None, 1)
-        if len(fields) == 2 and fields[1].isdigit() and int(fields[1]) > 0:
+        if (len(fields) == 2 and fields[1].isdigit() and int(fields[1]) > 0
+                and (wanted is None or int(fields[1]) in wanted)):
             readable.append(fields[0].rstrip(":"))
     if not readable and types:
         raise SystemExit("cannot read the output of qxext type:\n" + out.decode()[:500])
@@ -387,7 +397,10 @@ def main():
     parser.add_argument("--only", type=int, help="rebuild and compare mutant ONLY alone")
     parser.add_argument("--minimise-seconds", type=float, default=120)
     parser.add_argument("--wineprefix")
+    parser.add_argument("--types", help="only the fixtures of these format types, e.g. 4 or 2,10")
+    parser.add_argument("--parallel", type=int, default=6, help="conversions of a batch at once")
     args = parser.parse_args()
+    wanted = {int(t) for t in args.types.split(",")} if args.types else None
     args.source = os.path.realpath(args.source)
     os.makedirs(args.work, exist_ok=True)
     args.work = os.path.realpath(args.work)
@@ -400,7 +413,9 @@ def main():
     subprocess.run(["wineserver", "-p10"], env=Runner(args).env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
-    fixtures, all_files = fixture_list(args.source, os.path.realpath(args.linux))
+    fixtures, all_files = fixture_list(args.source, os.path.realpath(args.linux), wanted)
+    if not fixtures:
+        raise SystemExit("no fixture of type(s) %s under tests/data" % args.types)
     contents = {}
     for f in fixtures:
         with open(os.path.join(args.source, f), "rb") as fh:

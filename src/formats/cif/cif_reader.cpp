@@ -238,6 +238,9 @@ constexpr std::size_t kMaxColumns = 64;
 
 struct CurrentAtom {
     int atomicNumber = 0;
+    // The element is the label's, worked out only when the atom is stored (a type symbol read
+    // after the label most often gives it).
+    bool elementByLabel = false;
     double x = 0, y = 0, z = 0;
     std::string label;             // up to 79 characters
     std::string residue = "UNK";   // up to 9 characters
@@ -254,14 +257,18 @@ struct CurrentAtom {
     // As a fresh atom, keeping the room of the texts.
     void reset() {
         atomicNumber = 0;
+        elementByLabel = false;
         x = y = z = 0;
         label.clear();
         residue.assign("UNK");
         chain = ' ';
         sequence = 0;
-        for (std::string* text : {&chainId, &sequenceText, &authorSequence, &insertionCode, &altLocation, &model}) {
-            text->clear();
-        }
+        chainId.clear();
+        sequenceText.clear();
+        authorSequence.clear();
+        insertionCode.clear();
+        altLocation.clear();
+        model.clear();
     }
 };
 
@@ -395,24 +402,34 @@ struct CifReader {
 
     std::string structureName() const { return std::string(name.view()); }
 
+    // The element of the label, when it gives the atom's: as if worked out when the label was read.
+    void settleElement() {
+        if (!atom.elementByLabel) return;
+        atom.elementByLabel = false;
+        if (const int z = elementFromLabel(atom.label); z > 0) atom.atomicNumber = z;
+    }
+
     void beginAtom() {
         atom.reset();
         ++atomOrdinal;
     }
 
     void emitAtom(const CurrentAtom& a, bool withResidue) {
-        std::string label = a.label;
-        if (withResidue && !a.label.empty() && a.sequence >= 1 && a.residue != "UNK") {
-            label.clear();
-            if (a.chain != ' ' && a.chain != 'A') {
-                label.push_back(a.chain);
-                label.push_back(':');
-            }
-            label.append(a.residue);
-            putInt(label, a.sequence);
-            label.push_back(':');
-            label.append(a.label);
+        if (!withResidue || a.label.empty() || a.sequence < 1 || a.residue == "UNK") {
+            // the label as read, without a copy
+            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label);
+            if (keepRawLabels) rawLabels.push_back(a.label);
+            return;
         }
+        std::string label;
+        if (a.chain != ' ' && a.chain != 'A') {
+            label.push_back(a.chain);
+            label.push_back(':');
+        }
+        label.append(a.residue);
+        putInt(label, a.sequence);
+        label.push_back(':');
+        label.append(a.label);
         addAtom(record, a.atomicNumber, a.x, a.y, a.z, label);
         if (keepRawLabels) rawLabels.push_back(std::move(label));
     }
@@ -439,6 +456,7 @@ struct CifReader {
                 return;
             }
         }
+        settleElement();
         emitAtom(atom, true);
     }
 
@@ -461,7 +479,13 @@ struct CifReader {
                 }
                 loopClass = kAtomSite;
             } else if (value == CifValue::kModelNumber) {
+                // The raw labels stay parallel to the record's atoms: atoms read before this
+                // column (an earlier loop of the block) belong to the first model, which keeps
+                // its own labels, so theirs are left empty.
                 keepRawLabels = true;
+                if (rawLabels.size() < static_cast<std::size_t>(record.atomCount())) {
+                    rawLabels.resize(static_cast<std::size_t>(record.atomCount()));
+                }
                 loopClass = kAtomSite;
             } else if (k->itemClass > loopClass) {
                 loopClass = k->itemClass;
@@ -480,6 +504,27 @@ struct CifReader {
     // any value and reads as 0 in a coordinate column.
     void processValue(std::string_view value, bool isNull) {
         const CifValue type = typeOfColumn(columnIndex);
+        // Most values are coordinates that read as numbers: stored here, the rest by storeValue
+        // (out of line, so that this road keeps few registers to save).
+        if (isCoordinate(type) && !isNull) {
+            if (const Parsed<double> number = parseCifNumber(value); number.ok()) {
+                if (type == CifValue::kCartesianX || type == CifValue::kFractionalX) {
+                    atom.x = number.value;
+                } else if (type == CifValue::kCartesianY || type == CifValue::kFractionalY) {
+                    atom.y = number.value;
+                } else {
+                    atom.z = number.value;
+                    zSeen = true;
+                }
+                endOfValue();
+                return;
+            }
+        }
+        storeValue(type, value, isNull);
+        endOfValue();
+    }
+
+    [[gnu::noinline]] void storeValue(CifValue type, std::string_view value, bool isNull) {
         // only the coordinates, the cell and the frame are read as numbers (a null coordinate
         // is 0 without reading)
         const Parsed<double> number = (isCoordinate(type) && !isNull) || readsNumber(type) ? parseCifNumber(value)
@@ -506,7 +551,10 @@ struct CifReader {
                 zSeen = true;
                 break;
             case CifValue::kTypeSymbol:
-                if (const int z = elementFromTypeSymbol(value); z > 0) atom.atomicNumber = z;
+                if (const int z = elementFromTypeSymbol(value); z > 0) {
+                    atom.atomicNumber = z;
+                    atom.elementByLabel = false;  // the label's would give way to it
+                }
                 break;
             case CifValue::kCellA: if (number.ok()) cellA = number.value; cellSeen = true; break;
             case CifValue::kCellB: if (number.ok()) cellB = number.value; break;
@@ -576,15 +624,17 @@ struct CifReader {
                 }
                 break;
             case CifValue::kAtomLabel:
+                settleElement();  // an earlier label's element, before its text goes
                 atom.label.assign(prefix(value, 79));
-                if (atom.atomicNumber < 1) {
-                    if (const int z = elementFromLabel(atom.label); z > 0) atom.atomicNumber = z;
-                }
+                if (atom.atomicNumber < 1) atom.elementByLabel = true;
                 break;
             default:
                 break;
         }
-        // end of a row
+    }
+
+    // On to the next column, at the end of a row to the next row.
+    void endOfValue() {
         ++columnIndex;
         if (columnIndex == columnCount) {
             if (coordinateLoopState == CoordinateLoop::reading && loopClass == kAtomSite) {
@@ -727,9 +777,7 @@ struct CifReader {
     }
 
     int run() {
-        tokenizer.stream = &handle.stream;
-        tokenizer.line = handle.pendingLine;
-        tokenizer.position = 0;
+        startCifTokens(tokenizer, handle.stream, handle.pendingLine);
         handle.pendingLine.clear();
 
         int kind = nextCifToken(tokenizer, token);
@@ -740,7 +788,8 @@ struct CifReader {
             if (kind == kCifBlankLine) continue;  // white space like any other, also within a loop
             if (parserState == kLoopBody && columnIndex == 0 && kind == kCifTag) parserState = kOutside;
             const bool atRowBoundary = parserState == kOutside || (parserState == kLoopBody && columnIndex == 0);
-            if (atRowBoundary && startsWithNoCase(token, "DATA_")) {
+            // (the first character rules out most values before the comparison)
+            if (atRowBoundary && !token.empty() && toUpper(token[0]) == 'D' && startsWithNoCase(token, "DATA_")) {
                 std::string upper(token);
                 for (char& ch : upper) ch = toUpper(ch);
                 if (openBlock(upper)) {
@@ -749,7 +798,7 @@ struct CifReader {
                 }
                 continue;
             }
-            if (atRowBoundary && equalsNoCase(token, "LOOP_")) {
+            if (atRowBoundary && token.size() == 5 && equalsNoCase(token, "LOOP_")) {
                 parserState = kLoopHeader;
                 columnIndex = 0;
                 columnTypes.fill(CifValue::kNone);
@@ -785,12 +834,13 @@ struct CifReader {
 
         if (atomOrdinal == 0) {
             if (blockHasNoAtom()) return kNoMoreStructures;
+            settleElement();
             emitAtom(atom, false);  // the single items make one atom, its label as read
         }
         finishCell();
         // The next call starts at the header that ended this block; whatever came before the
         // header on its line belonged to this block and is not read twice.
-        std::string next = endedAtBlock ? tokenizer.line.substr(tokenizer.tokenStart) : std::string{};
+        std::string next = endedAtBlock ? std::string(tokenizer.line.substr(tokenizer.tokenStart)) : std::string{};
         if (!modelStarts.empty()) queueLaterModels();
         handle.pendingLine = std::move(next);
         logPassedOver(name.view(), droppedPositions.front());
@@ -816,7 +866,8 @@ struct CifReader {
             const std::size_t end = m + 1 < modelStarts.size() ? modelStarts[m + 1] : total;
             for (std::size_t i = begin; i < end; ++i) {
                 const Vec3& c = record.coordinates[i];
-                addAtom(model, record.atomicNumbers[i], c[0], c[1], c[2], rawLabels[i]);
+                addAtom(model, record.atomicNumbers[i], c[0], c[1], c[2],
+                        i < rawLabels.size() ? std::string_view(rawLabels[i]) : std::string_view{});
             }
         }
         // the first model alone stays, with the bonds among its atoms
@@ -842,9 +893,36 @@ CifValue cifValueType(std::string_view tag) {
 }
 
 Parsed<double> parseCifNumber(std::string_view text) noexcept {
-    // nothing after "(" can lengthen the decimal before it
-    const std::string_view decimal = text.substr(0, text.find('('));
-    if (double value = 0; parseShortDecimal(decimal, value)) return {value, decimal.size()};
+    // The quick road is parseShortDecimal's, on the text up to "(" (nothing after it can
+    // lengthen the decimal before it), in the same pass that finds the "(".
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const begin = p;
+    const char* const limit = end - begin > 16 ? begin + 16 : end;  // a longer decimal takes the general road
+    unsigned long long mantissa = 0;
+    const auto digitRun = [&] {
+        for (; p != limit; ++p) {
+            const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+            if (d >= 10) break;
+            mantissa = mantissa * 10 + d;
+        }
+    };
+    digitRun();
+    std::ptrdiff_t digits = p - begin;
+    std::ptrdiff_t decimals = 0;
+    if (p != limit && *p == '.') {
+        const char* const point = p++;
+        digitRun();
+        decimals = p - point - 1;
+        digits += decimals;
+    }
+    if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
+        const double v = static_cast<double>(mantissa) / kPowers[decimals];
+        return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
+    }
     return parseDoublePrefix(text);
 }
 

@@ -32,11 +32,17 @@ struct CifTokenizer {
     static constexpr std::size_t kTokenLimit = 1279;
 
     InputStream* stream = nullptr;
-    std::string line;          // the line being read, with its line feed
+    // The line being read, with its line feed: a view of the stream's buffer when the buffer
+    // holds it whole, else of copy. It lasts until the next line is read.
+    std::string_view line;
+    std::string copy;
     std::size_t position = 0;  // next character of line to look at
     std::size_t tokenStart = 0;  // where in line the last token began
     std::string text;          // the value of the last semicolon text field
 };
+
+// Starts the tokenizer on stream, with text (a copy is kept) as the line being read.
+void startCifTokens(CifTokenizer& tokenizer, InputStream& stream, std::string_view text);
 
 // The next token; token views its text, in tokenizer.line or tokenizer.text, until the next
 // call.

@@ -2,6 +2,9 @@
 // line on top of the shared line reader.
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,21 +27,65 @@ constexpr std::array<bool, 256> kWordEnds = [] {
 
 bool endsWord(char c) noexcept { return kWordEnds[static_cast<unsigned char>(c)]; }
 
+// White space, by one look-up a character too: it comes before every token.
+constexpr std::array<bool, 256> kSpaces = [] {
+    std::array<bool, 256> spaces{};
+    for (int c = 0; c < 256; ++c) spaces[static_cast<std::size_t>(c)] = isSpace(static_cast<char>(c));
+    return spaces;
+}();
+
+bool isBlank(char c) noexcept { return kSpaces[static_cast<unsigned char>(c)]; }
+
+// Where the bare word that starts at line[from] ends: the first word end from there, or the
+// end of the line. Eight characters at a time while eight are left: every word end is below
+// 0x21 or "#", and (x - 0x2121..) & ~x & 0x80.. marks the bytes below 0x21, ((x ^ "##..") -
+// 0x0101..) & ~(x ^ "##..") & 0x80.. the "#" bytes, each lowest mark a true one (a borrow only
+// runs upward from a marked byte); a marked byte that ends no word (a control character) is
+// stepped over.
+std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        while (i + 8 <= line.size()) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, line.data() + i, sizeof x);
+            const std::uint64_t hashes = x ^ (kOnes * '#');
+            const std::uint64_t marks = ((x - kOnes * 0x21) & ~x & kHighs) | ((hashes - kOnes) & ~hashes & kHighs);
+            if (marks == 0) {
+                i += 8;
+                continue;
+            }
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            if (endsWord(line[at])) return at;
+            i = at + 1;
+        }
+    }
+    while (i < line.size() && !endsWord(line[i])) ++i;
+    return i;
+}
+
 // At most 1022 characters and a line feed: a longer line comes in pieces.
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
 
+// Most lines are read in place; the rest, as those at the buffer's edge, into t.copy.
 bool readLine(CifTokenizer& t) {
     t.position = 0;
     t.tokenStart = 0;
-    if (t.stream == nullptr || !qx::readLine(*t.stream, t.line, kLines)) {
-        t.line.clear();
+    if (t.stream == nullptr) {
+        t.line = {};
         return false;
     }
-    return true;
+    t.line = readLineInPlace(*t.stream, kLines);
+    if (!t.line.empty()) return true;
+    const bool read = qx::readLine(*t.stream, t.copy, kLines);
+    t.line = t.copy;
+    return read;
 }
 
-// A semicolon text field that opens at the start of t.line.
-int readTextField(CifTokenizer& t, std::string_view& view) {
+// A semicolon text field that opens at the start of t.line. (The rare tokens are read out of
+// line: the bare word's road then keeps fewer registers to save.)
+[[gnu::noinline]] int readTextField(CifTokenizer& t, std::string_view& view) {
     std::string& token = t.text;
     token.clear();
     bool cut = false;
@@ -54,6 +101,7 @@ int readTextField(CifTokenizer& t, std::string_view& view) {
     for (;;) {
         if (!readLine(t)) {  // no closing line: the value is lost
             token.clear();
+            view = {};
             return kCifEnd;
         }
         if (!t.line.empty() && t.line[0] == ';') break;
@@ -64,50 +112,67 @@ int readTextField(CifTokenizer& t, std::string_view& view) {
     return cut ? kCifLongTextField : kCifTextField;
 }
 
+// A value between quotes that opens at t.line[t.position]: it ends at the same quote followed by
+// white space, or at the end of the line.
+[[gnu::noinline]] int readQuotedValue(CifTokenizer& t, std::string_view& token) {
+    const std::string_view line = t.line;
+    const std::size_t start = t.position;
+    const char c = line[start];
+    std::size_t i = start + 1;
+    std::size_t end = line.size();
+    for (; i < line.size(); ++i) {
+        if (line[i] == '\n' || line[i] == '\r') {
+            end = i;
+            break;
+        }
+        if (line[i] == c && (i + 1 >= line.size() || isSpace(line[i + 1]))) {
+            end = i;
+            break;
+        }
+    }
+    token = line.substr(start + 1, end - start - 1);
+    t.position = end < line.size() && line[end] == c ? end + 1 : end;
+    return kCifQuotedValue;
+}
+
 }  // namespace
 
+void startCifTokens(CifTokenizer& t, InputStream& stream, std::string_view text) {
+    t.stream = &stream;
+    t.copy.assign(text);
+    t.line = t.copy;
+    t.position = 0;
+    t.tokenStart = 0;
+}
+
 int nextCifToken(CifTokenizer& t, std::string_view& token) {
-    token = {};
     for (;;) {
-        while (t.position < t.line.size() && isSpace(t.line[t.position])) ++t.position;
+        while (t.position < t.line.size() && isBlank(t.line[t.position])) ++t.position;
         if (t.position < t.line.size() && t.line[t.position] != '#') break;
         // the end of the line, or a comment: on to the next line
-        if (!readLine(t)) return kCifEnd;
+        if (!readLine(t)) {
+            token = {};
+            return kCifEnd;
+        }
         std::size_t first = 0;
         while (first < t.line.size() && isSpace(t.line[first])) ++first;
         if (first < t.line.size()) continue;  // tokens, or a comment line dropped by the loop
         // a line of nothing but white space
         readLine(t);
+        token = {};
         return kCifBlankLine;
     }
 
-    const std::string_view line(t.line);
+    const std::string_view line = t.line;
     const std::size_t start = t.position;
     t.tokenStart = start;
     const char c = line[start];
 
     if (c == ';' && start == 0) return readTextField(t, token);
 
-    if (c == '\'' || c == '"') {
-        std::size_t i = start + 1;
-        std::size_t end = line.size();
-        for (; i < line.size(); ++i) {
-            if (line[i] == '\n' || line[i] == '\r') {
-                end = i;
-                break;
-            }
-            if (line[i] == c && (i + 1 >= line.size() || isSpace(line[i + 1]))) {
-                end = i;
-                break;
-            }
-        }
-        token = line.substr(start + 1, end - start - 1);
-        t.position = end < line.size() && line[end] == c ? end + 1 : end;
-        return kCifQuotedValue;
-    }
+    if (c == '\'' || c == '"') return readQuotedValue(t, token);
 
-    std::size_t i = start;
-    while (i < line.size() && !endsWord(line[i])) ++i;
+    const std::size_t i = wordEnd(line, start);
     token = line.substr(start, i - start);
     t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
     if (token == "." || token == "?") return kCifNullValue;

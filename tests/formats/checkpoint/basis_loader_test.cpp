@@ -231,16 +231,24 @@ TEST(BasisLoader, SwitchingMaps) {
                              "Shell count's do not match.  (6!=7) \nAre pure/cartesian flags set correctly?\n\n"});
 }
 
+// printf's "%19.10le" with D for e, as glibc writes it: a NaN keeps its sign ("-nan"), as the
+// archive has it on every platform, where mingw-w64's C library would leave the sign out.
+std::string printedWithD(double v) {
+    if (std::isnan(v)) return std::signbit(v) ? "               -nan" : "                nan";
+    std::array<char, 64> expected{};
+    std::snprintf(expected.data(), expected.size(), "%19.10le", v);
+    std::string want = expected.data();
+    for (char& c : want) {
+        if (c == 'e') c = 'D';
+    }
+    return want;
+}
+
 TEST(ArchiveReal, MatchesPrintfWithD) {
     const double values[] = {0.0,     -0.0,   1.5,     -74.96314677567383, 1e-300, -2.5e-308, 1.7976931348623157e308,
                              123456.7, 1e100, 9.99999999995e-3, 0.5,  1e-13, 4.9e-324};
     for (const double v : values) {
-        std::array<char, 64> expected{};
-        std::snprintf(expected.data(), expected.size(), "%19.10le", v);
-        std::string want = expected.data();
-        for (char& c : want) {
-            if (c == 'e') c = 'D';
-        }
+        const std::string want = printedWithD(v);
         std::string got;
         qx::putArchiveReal(got, v);
         EXPECT_EQ(got, want) << v;
@@ -258,12 +266,7 @@ TEST(ArchiveReal, MatchesPrintfWithD) {
                                                               std::pow(10.0, static_cast<double>(rng() % 40) - 20));
             v = std::strtod(text.data(), nullptr);
         }
-        std::array<char, 64> expected{};
-        std::snprintf(expected.data(), expected.size(), "%19.10le", v);
-        std::string want = expected.data();
-        for (char& c : want) {
-            if (c == 'e') c = 'D';
-        }
+        const std::string want = printedWithD(v);
         std::string got;
         qx::putArchiveReal(got, v);
         ASSERT_EQ(got, want) << v;
@@ -279,12 +282,7 @@ TEST(ArchiveReal, MatchesPrintfWithD) {
         if (i % 5 == 2) v = std::nextafter(v, 2 * v);
         if (i % 5 == 3) v = (rng() % 2 ? 9.99999999995 : 9.999999999949999) * scale;
         if (i % 5 == 4) v = mantissa * (rng() % 2 ? 1.0 : 0.5);  // exact ties: 123456789015, 61728394507.5
-        std::array<char, 64> expected{};
-        std::snprintf(expected.data(), expected.size(), "%19.10le", v);
-        std::string want = expected.data();
-        for (char& c : want) {
-            if (c == 'e') c = 'D';
-        }
+        const std::string want = printedWithD(v);
         std::string got;
         qx::putArchiveReal(got, v);
         ASSERT_EQ(got, want) << v;

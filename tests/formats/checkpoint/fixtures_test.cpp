@@ -143,4 +143,24 @@ TEST(CheckpointFixtures, ChunkedOutputEqualsOneChunk) {
     }
 }
 
+// A last atom far out (a coordinate of 1e250 Bohr) makes the archive's last line, its
+// GEOMETRY2 row, about 320 characters long: longer than the room a chunk keeps, so the closing
+// END_ARCHIVE is the part that must wait for the next chunk. Every buffer size gives the
+// one-chunk text.
+TEST(CheckpointFixtures, ALongLastArchiveLineComesWholeAtEveryBufferSize) {
+    std::string text = qxtest::readFile(qxtest::dataPath("fchk/water_rhf_sto3g.fchk"));
+    const std::string lastZ = "-8.90365251e-01\nInteger atomic weights";
+    const std::size_t at = text.find(lastZ);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 15, "-8.90365251e+250");
+    const std::string path = qxtest::writeTempFile("far.fchk", text);
+    const std::string whole = qxtest::joined(qxtest::readAll(path, 13, 1 << 22));
+    const std::size_t end = whole.rfind("\nEND_ARCHIVE\n");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_GT(end - whole.rfind('\n', end - 1), 300u) << "the last archive line is not the long one";
+    for (int size = 768; size < 1400; ++size) {
+        ASSERT_EQ(qxtest::joined(qxtest::readAll(path, 13, size)), whole) << "buffer " << size;
+    }
+}
+
 }  // namespace

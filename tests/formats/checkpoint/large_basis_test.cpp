@@ -22,6 +22,8 @@
 
 namespace {
 
+// The file and the address space are for the Linux test alone (setrlimit, /proc).
+#if defined(__linux__)
 // n basis functions: two atoms with n/2 S shells of one primitive each, n orbitals of n random
 // coefficients, a doublet (so the alpha orbitals are written a second time, as beta).
 void writeCheckpoint(const std::string& path, int n) {
@@ -72,7 +74,6 @@ void writeCheckpoint(const std::string& path, int n) {
     });
 }
 
-#if defined(__linux__)
 // The address space the process uses now, in bytes.
 long long addressSpace() {
     std::ifstream status("/proc/self/status");

@@ -259,14 +259,9 @@ TEST(CifFiles, SymmetryOfTheNamedSetting) {
 
 std::string runCli(const std::string& file, const std::string& errPath) {
     // -v: the plug-in's DEBUG: lines too, each under its file and structure.
-    const std::string command = std::string(QX_CLI_PATH) + " convert -v '" + file + "' 2>'" + errPath + "'";
-    std::FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    if (p == nullptr) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-    return out;
+    return qxtest::runCommand(qxtest::shellWord(QX_CLI_PATH) + " convert -v " + qxtest::shellWord(file) + " 2>" +
+                              qxtest::shellWord(errPath))
+        .output;
 }
 
 // Everything the host would see, every structure joined, with the reader's diagnostics kept
@@ -338,7 +333,7 @@ TEST(CifFiles, CommandLineTextMatchesAndDiagnosticsStayOut) {
         EXPECT_EQ(cli, convertInProcess(path, 65536)) << f;
         EXPECT_EQ(cli.find("DEBUG:"), std::string::npos) << f;
     }
-    const std::string errors = qxtest::readFile(errPath);
+    const std::string errors = qxtest::consoleText(qxtest::readFile(errPath));
     const std::string at = qxtest::dataPath("cif/debug_lines.cif") + ": structure 1: ";
     EXPECT_NE(errors.find(at + "DEBUG: problem handling line 'stray words\n" + at + "' (word: [stray]) <DEBUG>\n"),
               std::string::npos)

@@ -28,18 +28,65 @@ struct Token {
     friend void PrintTo(const Token& t, std::ostream* os) { *os << "{" << t.kind << ", \"" << t.text << "\"}"; }
 };
 
-std::vector<Token> tokensOf(std::string_view text) {
-    qx::InputStream in = qx::InputStream::fromText(text);
+std::vector<Token> tokensOf(qx::InputStream& in) {
     qx::CifTokenizer t;
     t.stream = &in;
     std::vector<Token> out;
     std::string token;
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < 10000000; ++guard) {
         const int kind = qx::nextCifToken(t, token);
         out.push_back({kind, token});
         if (kind == qx::kCifEnd) break;
     }
     return out;
+}
+
+std::vector<Token> tokensOf(std::string_view text) {
+    qx::InputStream in = qx::InputStream::fromText(text);
+    return tokensOf(in);
+}
+
+// Lines are tokenized in the stream's buffer where it holds them whole, else from a copy: a
+// file, whose 64 KiB buffer ends inside lines, text fields and quoted values at every few
+// bytes' offset, gives the tokens of the same text in memory.
+TEST(CifTokens, FileBufferEdgesDoNotShowInTheTokens) {
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) {
+        text += "loop_ _atom_site_label _atom_site_fract_x\nC" + std::to_string(i) + " 0.1234(5)\n";
+        text += "'quoted value " + std::to_string(i) + "' \"x\"y\" # comment\n";
+        text += ";a text field\nof " + std::string(static_cast<std::size_t>(i % 97), 'w') + " words\n;\n";
+        text += "   \n\r\nword" + std::to_string(i % 13) + "\r" + std::string(static_cast<std::size_t>(i % 1500), 'z') + "\n";
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::rewind(file);
+    qx::InputStream in(file);
+    const std::vector<Token> fromFile = tokensOf(in);
+    std::fclose(file);
+    EXPECT_EQ(fromFile, tokensOf(text));
+}
+
+// A bare word ends at white space or "#" wherever it falls among the eight characters the word
+// scan looks at together; control characters and bytes above 0x7F belong to the word.
+TEST(CifTokens, WordEndsAtEveryOffset) {
+    using qx::kCifEnd, qx::kCifWord;
+    for (std::size_t at = 1; at < 24; ++at) {
+        for (const char c : {' ', '\t', '\v', '\f', '#', '\x01', '\x1f', '\x80', '\xff', '!', '$'}) {
+            const std::string head(at, 'a');
+            const std::string tail = "bcdefghijklmnopq";
+            std::vector<Token> expected;
+            if (c == '#') {
+                expected = {{kCifWord, head}, {kCifWord, "end"}};
+            } else if (qx::isSpace(c)) {
+                expected = {{kCifWord, head}, {kCifWord, tail}, {kCifWord, "x"}, {kCifWord, "end"}};
+            } else {
+                expected = {{kCifWord, head + c + tail}, {kCifWord, "x"}, {kCifWord, "end"}};
+            }
+            expected.push_back({kCifEnd, ""});
+            EXPECT_EQ(tokensOf(head + c + tail + " x\nend"), expected) << at << " " << static_cast<int>(c);
+        }
+    }
 }
 
 TEST(CifTokens, KindsAndTexts) {
@@ -49,7 +96,7 @@ TEST(CifTokens, KindsAndTexts) {
         std::string_view input;
         std::vector<Token> tokens;
     };
-    const std::string longField = ";" + std::string(1000, 'a') + "\n" + std::string(1000, 'b') + "\n;\n";
+    const std::string longField = std::string(";").append(1000, 'a').append("\n").append(1000, 'b').append("\n;\n");
     const Case cases[] = {
         {"data_x loop_ _a.b _ . ? word\n",
          {{kCifWord, "data_x"}, {kCifWord, "loop_"}, {kCifTag, "_a.b"}, {kCifWord, "_"}, {kCifNullValue, "."},
@@ -123,7 +170,8 @@ TEST(CifNumbers, AgreeWithTheGeneralParser) {
         "nan", "-inf(1)", "+0.5", "+0.5(2)", "0.5)", "0.5(", "0.5 (2)", "1.2.3", "1.2.3(4)", "12345678901234",
         "123456789012345", "1234567890123456", "0.12345678901234", "0.123456789012345", "0.1234567890123456",
         "000000000000001.5", "0000000000000001.5", "-999999999999999", "9.99999999999999(9)", "0.1", "0.7",
-        "2.675", "1.0000000000000002", "3.14159(26)", "12(3)4", "1_2", "?", "C1", "5a",
+        "2.675", "1.0000000000000002", "3.14159(26)", "12(3)4", "1_2", "?", "C1", "5a", "0.123456789012345(6)",
+        "1234567890123456(1)", "12345678901234567(1)", "-.(1)", "1..2(3)", "((1)", "5(", "-",
     };
     std::uint64_t seed = 2026;
     for (int i = 0; i < 20000; ++i) {
@@ -137,7 +185,7 @@ TEST(CifNumbers, AgreeWithTheGeneralParser) {
             r = r * 6364136223846793005ULL + 1;
             t.push_back(static_cast<char>('0' + (r >> 59) % 10));
         }
-        if ((seed >> 38) & 1) t += "(" + std::to_string((seed >> 20) % 100) + ")";
+        if ((seed >> 38) & 1) t.append("(").append(std::to_string((seed >> 20) % 100)).append(")");
         texts.push_back(t);
     }
     for (const std::string& t : texts) {
@@ -371,6 +419,40 @@ C CA ALA '' 7 1 2 8
 
 // The element of a type symbol is that of its leading letters, whatever charge or suffix follows;
 // the label decides only when the symbol names none.
+// Which of the label and the type symbol gives the element, whatever the order of their columns:
+// a type symbol that names an element, else the first label that does; a label read while a
+// type symbol had given the element changes nothing.
+TEST(CifReader, ElementFromTypeSymbolOrLabelInEveryColumnOrder) {
+    struct Case {
+        std::string_view columns;  // the tags after _atom_site_, in order
+        std::string_view row;
+        int element;
+    };
+    const Case cases[] = {
+        {"label type_symbol", "C1 N", 7},         {"label type_symbol", "C1 ?", 6},
+        {"label type_symbol", "C1 Xx", 6},        {"label type_symbol", "1 Xx", 0},
+        {"type_symbol label", "N C1", 7},         {"type_symbol label", "? C1", 6},
+        {"label", "Fe2", 26},                     {"label", "?", 0},
+        {"label type_symbol label", "C1 ? N2", 6}, {"label type_symbol label", "1 ? N2", 7},
+        {"label type_symbol label", "C1 S N2", 16}, {"label label type_symbol", "Xx1 O2 ?", 8},
+        {"type_symbol", "Cl", 17},
+    };
+    for (const Case& c : cases) {
+        std::string text = "data_t\nloop_\n";
+        std::string_view rest = c.columns;
+        while (!rest.empty()) {
+            const std::size_t blank = rest.find(' ');
+            text += "_atom_site_" + std::string(rest.substr(0, blank)) + "\n";
+            rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+        }
+        text += "_atom_site_Cartn_x\n_atom_site_Cartn_y\n_atom_site_Cartn_z\n" + std::string(c.row) + " 0 0 0\n";
+        const Reading r = readText(text);
+        ASSERT_EQ(r.records.size(), 1U) << c.columns << ": " << c.row;
+        ASSERT_EQ(r.records[0].atomCount(), 1) << c.columns << ": " << c.row;
+        EXPECT_EQ(r.records[0].atomicNumbers[0], c.element) << c.columns << ": " << c.row;
+    }
+}
+
 TEST(CifReader, TypeSymbolsWithChargesAndSuffixes) {
     struct Case {
         std::string_view symbol;
@@ -461,6 +543,38 @@ Na1 0 0 0
                          "CIF block ENS: 2 alternative atom positions passed over, the first of each atom kept\n",
                          "CIF block ENS: 1 alternative atom positions passed over, the first of each atom kept\n"}));
     EXPECT_EQ(r.out, "");
+}
+
+// Atoms read before the model column (here a loop before the first header, which names the
+// block without ending it) stay in the first structure; each model after them gets its own
+// atoms with their labels. The later models were once built from labels shifted by those atoms,
+// past the end of the labels kept (a crash found by the fuzzer: cif_models_after_atoms).
+TEST(CifReader, ModelsAfterAtomsOfAnotherLoop) {
+    const Reading r = readText(R"(loop_
+_atom_site_label
+_atom_site_Cartn_x
+_atom_site_Cartn_y
+_atom_site_Cartn_z
+P1 0 0 0
+data_ens
+loop_
+_atom_site.label_atom_id
+_atom_site.Cartn_x
+_atom_site.Cartn_y
+_atom_site.Cartn_z
+_atom_site.pdbx_PDB_model_num
+N 1 0 0 1
+CA 2 0 0 1
+N 3 0 0 2
+CA 4 0 0 2
+)");
+    ASSERT_EQ(r.records.size(), 3U);
+    EXPECT_EQ(labelsOf(r.records[0]), (std::vector<std::string>{"P1"}));
+    for (std::size_t m = 1; m < 3; ++m) {
+        EXPECT_EQ(labelsOf(r.records[m]), (std::vector<std::string>{"N", "CA"})) << "model " << m;
+        ASSERT_EQ(r.records[m].coordinates.size(), 2U);
+        EXPECT_EQ(r.records[m].coordinates[0], (qx::Vec3{2.0 * static_cast<double>(m) - 1, 0, 0}));
+    }
 }
 
 // Cartesian mmCIF atoms keep the file's frame: the cell follows them, by the file's
@@ -727,7 +841,7 @@ TEST(CifReader, WideLoopsLongLinesAndShortNameBuffers) {
     std::string text = "data_wide\nloop_\n_atom_site_label\n_atom_site_Cartn_x\n_atom_site_Cartn_y\n_atom_site_Cartn_z\n";
     for (int i = 4; i < 70; ++i) text += i == 66 ? "_atom_site_fract_x\n" : "_other_" + std::to_string(i) + "\n";
     for (int row = 0; row < 2; ++row) {
-        text += "C" + std::to_string(row + 1) + " " + std::to_string(row) + " 2 3";
+        text.append("C").append(std::to_string(row + 1)).append(" ").append(std::to_string(row)).append(" 2 3");
         for (int i = 4; i < 70; ++i) text += " 9";
         text += "\n";
     }
