@@ -122,19 +122,6 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
     return true;
 }
 
-std::string_view readLineInPlace(InputStream& in, const LinePolicy& policy) {
-    const bool keepEnds = policy.ends == LineEnds::keep;
-    const bool nulBlank = policy.nul == NulBytes::blank;
-    // (a stripped line may be empty, which would read as no line)
-    if (policy.trailing == TrailingSpace::strip || policy.ends == LineEnds::strip) return {};
-    const std::string_view chunk = in.buffered();
-    const std::size_t n = chunk.size() < policy.limit ? chunk.size() : policy.limit;
-    const std::size_t i = firstStop(chunk.data(), n, kStopBytes[keepEnds ? 1 : 0][nulBlank ? 1 : 0]);
-    if (i == n || chunk[i] != '\n') return {};
-    in.advance(i + 1);
-    return chunk.substr(0, i + 1);
-}
-
 bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy, bool* metEnd) {
     if (policy.trailing == TrailingSpace::keep) {
         const std::string_view chunk = in.buffered();

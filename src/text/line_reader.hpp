@@ -72,14 +72,6 @@ inline constexpr LinePolicy kRawPieces{255, LongLines::split, LineEnds::keep};
 // line without its line end meets it, a last line with it does not.
 bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool* metEnd = nullptr);
 
-// The next line as a view of the stream's buffer, without a copy, when the buffer holds all of it
-// up to a line feed within the policy's limit and the line is those bytes as they stand (no other
-// line end, no NUL made a blank, no trailing blanks to strip; the line keeps its line end, so it
-// is never empty): the stream steps over it, and the view lasts until the stream is next read.
-// Else an empty view, and nothing is read: readLine reads that line. Whichever road a line
-// takes, it is the line readLine gives.
-std::string_view readLineInPlace(InputStream& in, const LinePolicy& policy);
-
 // readLine that gives the line as a view: straight into the stream's buffer when the whole
 // line lies there, ends in a line feed and is shorter than the limit (and the policy strips no
 // trailing blanks), so that it is not copied; otherwise read into storage by readLine. The view

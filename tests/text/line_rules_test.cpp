@@ -383,16 +383,16 @@ TEST(LineRules, StopBytesAtEveryOffsetOfALongLine) {
 
 namespace {
 
-// A line read in place, else by readLine, is the line readLine alone gives: for every rule on
+// A line read as a view (in place, else by readLine) is the line readLine alone gives: for every rule on
 // the table of inputs above and on the texts that straddle a file buffer's edge.
-std::vector<std::string> readAllInPlace(const qx::LinePolicy& policy, std::string_view input) {
+std::vector<std::string> readAllAsViews(const qx::LinePolicy& policy, std::string_view input) {
     return readAll(
         [&](qx::InputStream& in, std::string& line) {
-            if (const std::string_view view = qx::readLineInPlace(in, policy); !view.empty()) {
-                line.assign(view);
-                return true;
-            }
-            return qx::readLine(in, line, policy);
+            std::string_view view;
+            std::string storage;
+            const bool read = qx::readLineView(in, view, storage, policy);
+            line.assign(view);
+            return read;
         },
         input);
 }
@@ -410,7 +410,7 @@ TEST(LineRules, LinesReadInPlaceAreTheLinesReadLineGives) {
                                                qx::TrailingSpace::strip}});
     for (const std::string& input : inputs) {
         for (const Rule& r : all) {
-            EXPECT_EQ(readAllInPlace(r.policy, input), readAll(r.policy, input)) << r.name << ": " << input.substr(0, 20);
+            EXPECT_EQ(readAllAsViews(r.policy, input), readAll(r.policy, input)) << r.name << ": " << input.substr(0, 20);
         }
     }
     // From a file, whose 64 KiB buffer ends inside a line: that line is read by readLine.
@@ -420,16 +420,9 @@ TEST(LineRules, LinesReadInPlaceAreTheLinesReadLineGives) {
     std::rewind(file);
     qx::InputStream in(file);
     std::vector<std::string> fromFile;
-    std::string line;
-    for (;;) {
-        if (const std::string_view view = qx::readLineInPlace(in, qx::kInputPieces); !view.empty()) {
-            fromFile.emplace_back(view);
-        } else if (qx::readLine(in, line, qx::kInputPieces)) {
-            fromFile.push_back(line);
-        } else {
-            break;
-        }
-    }
+    std::string storage;
+    std::string_view view;
+    while (qx::readLineView(in, view, storage, qx::kInputPieces)) fromFile.emplace_back(view);
     std::fclose(file);
     EXPECT_EQ(fromFile, readAll(qx::kInputPieces, edge));
 }

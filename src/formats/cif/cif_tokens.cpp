@@ -76,11 +76,7 @@ bool readLine(CifTokenizer& t) {
         t.line = {};
         return false;
     }
-    t.line = readLineInPlace(*t.stream, kLines);
-    if (!t.line.empty()) return true;
-    const bool read = qx::readLine(*t.stream, t.copy, kLines);
-    t.line = t.copy;
-    return read;
+    return readLineView(*t.stream, t.line, t.copy, kLines);
 }
 
 // A semicolon text field that opens at the start of t.line. (The rare tokens are read out of
