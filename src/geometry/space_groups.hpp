@@ -4,6 +4,8 @@
 // the lookup that picks a row from a space-group name or number and the cell, and the label of
 // the chosen row. No symmetry operation is applied to atoms here.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +62,28 @@ void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, 
 // the setting must be chosen and a cell vector is shorter than 0.001 angstrom.
 std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& axisA, const Vec3& axisB,
                                             const Vec3& axisC);
+
+// findSpaceGroup's answer with what it writes on standard error ("" for nothing), without
+// writing it.
+struct SpaceGroupChoice {
+    std::optional<SpaceGroupRow> row;
+    std::string message;
+};
+SpaceGroupChoice chooseSpaceGroupRow(std::string_view name, const Vec3& axisA, const Vec3& axisB, const Vec3& axisC);
+
+// findSpaceGroup with the last name and cell kept: the blocks of a file most often repeat them,
+// and the same name and cell vectors (bit for bit) give the same row and the same message,
+// which is written again.
+class SpaceGroupMemo {
+public:
+    std::optional<SpaceGroupRow> find(std::string_view name, const Vec3& axisA, const Vec3& axisB, const Vec3& axisC);
+
+private:
+    bool valid_ = false;
+    std::string name_;
+    std::array<std::uint64_t, 9> axes_{};
+    SpaceGroupChoice choice_;
+};
 
 // The text the host receives: the full symbol, and " i", " -i" or " r" for the settings that
 // need it.

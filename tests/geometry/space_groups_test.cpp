@@ -575,3 +575,34 @@ TEST(NearlyEqual, RelativeTolerance) {
 }
 
 }  // namespace
+
+// The memo of the last lookup gives what the lookup gives, message and all, whether the name
+// and cell repeat the last ones or not: every row's names, each looked up twice running and
+// then after another name or another cell.
+TEST(SpaceGroupMemo, AgreesWithTheLookup) {
+    const Cell cells[] = {kMonoclinicB, kMonoclinicA, kMonoclinicC, kRhombohedral, kHexagonal, kOrthogonal,
+                          {0, 8, 9, 90, 90, 90}};
+    qx::SpaceGroupMemo memo;
+    int compared = 0;
+    for (const SpaceGroupRow& row : qx::spaceGroupTable()) {
+        if (row.number == -1) break;
+        const std::string names[] = {std::to_string(row.number), std::string(row.shortSymbol),
+                                     std::string(row.schoenflies), std::string(row.fullSymbol),
+                                     std::string(row.shortSymbol) + " -i", std::string(row.fullSymbol) + " r"};
+        for (const std::string& name : names) {
+            for (const Cell& cell : cells) {
+                const Vectors v = vectorsOf(cell);
+                const Lookup expected = lookUp(name, cell);
+                for (int repeat = 0; repeat < 2; ++repeat) {
+                    testing::internal::CaptureStderr();
+                    const auto found = memo.find(name, v.a, v.b, v.c);
+                    const std::string errors = testing::internal::GetCapturedStderr();
+                    ASSERT_EQ(found ? qx::spaceGroupLabel(*found) : "none", expected.label) << name;
+                    ASSERT_EQ(errors, expected.errors) << name;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+}

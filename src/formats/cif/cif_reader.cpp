@@ -681,7 +681,7 @@ struct CifReader {
         return false;
     }
 
-    std::optional<SpaceGroupRow> chooseSpaceGroup(const Vec3& a, const Vec3& b, const Vec3& c) const {
+    std::optional<SpaceGroupRow> chooseSpaceGroup(const Vec3& a, const Vec3& b, const Vec3& c) {
         // The later of the name and number items first, as the block wrote them; when it names
         // no row, the other one; a Hall symbol, read as one, only when neither was given.
         std::vector<std::string_view> names;
@@ -692,9 +692,9 @@ struct CifReader {
             if (auto row = findSpaceGroupByHall(hallItem)) return row;
         }
         for (const std::string_view n : names) {
-            if (auto row = findSpaceGroup(n, a, b, c)) return row;
+            if (auto row = handle.spaceGroups.find(n, a, b, c)) return row;
         }
-        return findSpaceGroup("P1<unknown>", a, b, c);
+        return handle.spaceGroups.find("P1<unknown>", a, b, c);
     }
 
     // The cell of Cartesian mmCIF atoms in their own frame: the columns of the inverse of the
