@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "geometry/space_group_symmetry.hpp"
@@ -147,17 +148,30 @@ bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     return i == tag.size();
 }
 
-// A tag in upper case without its leading "_", as the patterns are written; a tag is cut at 79
-// characters first.
+// The hash of the keyword table, taken over the upper-case key.
+constexpr std::uint32_t keyHashStep(std::uint32_t h, char c) noexcept {
+    return (h ^ static_cast<unsigned char>(c)) * 16777619U;
+}
+constexpr std::uint32_t kKeyHashSeed = 2166136261U;
+
+// A tag in upper case without its leading "_", as the patterns are written, and the key's
+// hash; a tag is cut at 79 characters first.
 struct TagKey {
-    std::array<char, 79> upper{};
+    std::array<char, 79> upper;
     std::string_view key;
+    std::uint32_t hash = kKeyHashSeed;
 
     explicit TagKey(std::string_view tag) {
         const std::size_t n = tag.size() < upper.size() ? tag.size() : upper.size();
-        for (std::size_t i = 0; i < n; ++i) upper[i] = toUpper(tag[i]);
-        key = std::string_view(upper.data(), n);
-        if (!key.empty() && key[0] == '_') key.remove_prefix(1);
+        const std::size_t from = n > 0 && tag[0] == '_' ? 1 : 0;
+        std::uint32_t h = kKeyHashSeed;
+        for (std::size_t i = from; i < n; ++i) {
+            const char c = toUpper(tag[i]);
+            upper[i] = c;
+            h = keyHashStep(h, c);
+        }
+        key = std::string_view(upper.data() + from, n - from);
+        hash = h;
     }
 };
 
@@ -171,7 +185,9 @@ int keywordRowByPatterns(std::string_view key) noexcept {
 
 // The same answer from a table: every tag that a pattern of fixed characters and separators
 // matches, spelt out with each "@" as "_" and as ".", gives its first row; the few patterns with
-// a wildcard are tried in order besides, and the earlier of the two rows wins.
+// a wildcard are tried in order besides (only for a key whose first character begins one of
+// them), and the earlier of the two rows wins. The spellings sit in an open-addressed table by
+// the key's hash, which TagKey works out as it reads the tag.
 class KeywordLookup {
 public:
     KeywordLookup() {
@@ -180,6 +196,14 @@ public:
             const std::string_view pattern = kKeywords[row].keyPattern;
             if (pattern.find_first_of("*?") != std::string_view::npos) {
                 wildcardRows_.push_back(static_cast<int>(row));
+                const char first = pattern.empty() ? '*' : pattern[0];
+                if (first == '*' || first == '?') {
+                    wildcardFirst_.fill(true);
+                } else if (first == '@') {
+                    wildcardFirst_['_'] = wildcardFirst_['.'] = true;
+                } else {
+                    wildcardFirst_[static_cast<unsigned char>(first)] = true;
+                }
                 continue;
             }
             std::vector<std::string> spellings{std::string{}};
@@ -197,15 +221,37 @@ public:
             for (std::string& s : spellings) spelt.emplace_back(std::move(s), static_cast<int>(row));
         }
         names_.reserve(spelt.size());
+        std::size_t size = 16;
+        while (size < 4 * spelt.size()) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
         for (auto& [text, row] : spelt) {
+            std::uint32_t h = kKeyHashSeed;
+            for (const char c : text) h = keyHashStep(h, c);
+            std::size_t i = h & mask_;
+            bool present = false;
+            for (; slots_[i].row >= 0; i = (i + 1) & mask_) {
+                if (slots_[i].hash == h && slots_[i].text == text) {
+                    present = true;  // the earlier row stays
+                    break;
+                }
+            }
+            if (present) continue;
             names_.push_back(std::move(text));
-            rows_.try_emplace(std::string_view(names_.back()), row);  // the earlier row stays
+            slots_[i] = Slot{h, row, std::string_view(names_.back())};
         }
     }
 
-    [[nodiscard]] int row(std::string_view key) const noexcept {
-        const auto it = rows_.find(key);
-        const int exact = it == rows_.end() ? -1 : it->second;
+    [[nodiscard]] int row(const TagKey& tag) const noexcept {
+        const std::string_view key = tag.key;
+        int exact = -1;
+        for (std::size_t i = tag.hash & mask_; slots_[i].row >= 0; i = (i + 1) & mask_) {
+            if (slots_[i].hash == tag.hash && slots_[i].text == key) {
+                exact = slots_[i].row;
+                break;
+            }
+        }
+        if (key.empty() || !wildcardFirst_[static_cast<unsigned char>(key[0])]) return exact;
         for (const int r : wildcardRows_) {
             if (exact >= 0 && r > exact) break;
             if (patternMatches(kKeywords[static_cast<std::size_t>(r)].keyPattern, key)) return r;
@@ -214,18 +260,25 @@ public:
     }
 
 private:
-    std::vector<std::string> names_;  // reserved once: the keys of rows_ view them
-    std::unordered_map<std::string_view, int> rows_;
-    std::vector<int> wildcardRows_;  // in table order
+    struct Slot {
+        std::uint32_t hash = 0;
+        int row = -1;  // -1: an empty slot
+        std::string_view text;
+    };
+    std::vector<std::string> names_;  // reserved once: the slots view them
+    std::vector<Slot> slots_;         // at most a quarter full
+    std::size_t mask_ = 0;
+    std::vector<int> wildcardRows_;   // in table order
+    std::array<bool, 256> wildcardFirst_{};
 };
 
-int keywordRow(std::string_view key) {
+int keywordRow(const TagKey& key) {
     static const KeywordLookup lookup;
     return lookup.row(key);
 }
 
 const CifKeyword* findKeyword(std::string_view tag) {
-    const int row = keywordRow(TagKey(tag).key);
+    const int row = keywordRow(TagKey(tag));
     return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr;
 }
 
@@ -883,9 +936,15 @@ struct CifReader {
 
 }  // namespace
 
-int cifKeywordRow(std::string_view tag) { return keywordRow(TagKey(tag).key); }
+int cifKeywordRow(std::string_view tag) { return keywordRow(TagKey(tag)); }
 
 int cifKeywordRowByPatterns(std::string_view tag) { return keywordRowByPatterns(TagKey(tag).key); }
+
+std::vector<std::string_view> cifKeywordPatterns() {
+    std::vector<std::string_view> patterns;
+    for (const CifKeyword& k : kKeywords) patterns.push_back(k.keyPattern);
+    return patterns;
+}
 
 CifValue cifValueType(std::string_view tag) {
     const CifKeyword* k = findKeyword(tag);

@@ -438,6 +438,32 @@ TEST(CifKeywords, LookupTableAgreesWithThePatterns) {
             tags.push_back(tag);
         }
     }
+    // every row's pattern spelt out: each separator as "_" and as ".", each wildcard as nothing
+    // and as a few characters, in upper and lower case, and one character short and long
+    for (const std::string_view pattern : qx::cifKeywordPatterns()) {
+        std::vector<std::string> spellings{"_"};
+        for (const char p : pattern) {
+            const std::size_t n = spellings.size();
+            if (p == '@') {
+                for (std::size_t i = 0; i < n; ++i) {
+                    spellings.push_back(spellings[i] + '.');
+                    spellings[i].push_back('_');
+                }
+            } else if (p == '*') {
+                for (std::size_t i = 0; i < n; ++i) spellings.push_back(spellings[i] + "ANY_REST");
+            } else if (p == '?') {
+                for (std::size_t i = 0; i < n; ++i) spellings.push_back(spellings[i] + '.');
+                for (std::size_t i = 0; i < n; ++i) spellings[i].push_back('X');
+            } else {
+                for (std::string& s : spellings) s.push_back(p);
+            }
+        }
+        for (const std::string& s : spellings) {
+            std::string lower = s;
+            for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            for (const std::string& t : {s, lower, s.substr(0, s.size() - 1), s + "X", s.substr(1)}) tags.push_back(t);
+        }
+    }
     for (const std::string& tag : tags) EXPECT_EQ(qx::cifKeywordRow(tag), qx::cifKeywordRowByPatterns(tag)) << tag;
     // the table holds what the patterns do: some tags of the fixtures find a row, some none
     const auto found = std::count_if(tags.begin(), tags.end(), [](const std::string& t) { return qx::cifKeywordRow(t) >= 0; });
