@@ -125,6 +125,37 @@ void putExtentLine(Piece& p, const std::array<double, 2>& e) {
     p.append("\n", 1);
 }
 
+// The four vector lines and three extent lines of a cell, by the general road.
+void writeCellLines(const UnitCell& cell, std::array<std::string, 7>& lines) {
+    Piece p;
+    const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
+    for (std::size_t i = 0; i < 4; ++i) {
+        putVectorLine(p, *vectors[i]);
+        lines[i].assign(p.view());
+    }
+    const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
+    for (std::size_t i = 0; i < 3; ++i) {
+        putExtentLine(p, *extents[i]);
+        lines[4 + i].assign(p.view());
+    }
+}
+
+// The cell's lines, written again only when its numbers differ from the last cell's.
+const std::array<std::string, 7>& cellLines(const UnitCell& cell, EmitCursor::CellLines& memo) {
+    std::array<std::uint64_t, 18> key;
+    const double numbers[18] = {cell.origin[0], cell.origin[1], cell.origin[2], cell.axisA[0], cell.axisA[1],
+                                cell.axisA[2], cell.axisB[0],  cell.axisB[1],  cell.axisB[2], cell.axisC[0],
+                                cell.axisC[1], cell.axisC[2],  cell.extentA[0], cell.extentA[1], cell.extentB[0],
+                                cell.extentB[1], cell.extentC[0], cell.extentC[1]};
+    std::memcpy(key.data(), numbers, sizeof numbers);
+    if (!memo.valid || memo.key != key) {
+        writeCellLines(cell, memo.lines);
+        memo.key = key;
+        memo.valid = true;
+    }
+    return memo.lines;
+}
+
 // The notes and the cell definitions: the opening line (without its own line end, which goes
 // with the trailing white space, when the text folds to nothing), the folded text and the
 // closing line; nothing at all without a capacity.
@@ -307,23 +338,15 @@ SectionResult notes(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
 // The unit cell by line (see kCellExtents and kCellTexts).
 SectionResult unitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     if (!r.unitCell) return SectionResult::kComplete;
-    const UnitCell& cell = *r.unitCell;
-    Piece p;
+    const std::array<std::string, 7>& lines = cellLines(*r.unitCell, c.cellLines);
     for (;;) {
         const auto i = static_cast<int>(c.index);
         if (i == 0) {
             c.index = 1;
             if (emitText(out, "UNITCELL\n") < 0) return SectionResult::kChunkFull;
-        } else if (i >= 1 && i <= 4) {
-            const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
-            putVectorLine(p, *vectors[i - 1]);
+        } else if (i >= 1 && i < kCellTexts) {
             c.index = i + 1;
-            if (emitText(out, p) < 0) return SectionResult::kChunkFull;
-        } else if (i >= kCellExtents && i < kCellTexts) {
-            const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
-            putExtentLine(p, *extents[i - kCellExtents]);
-            c.index = i + 1;
-            if (emitText(out, p) < 0) return SectionResult::kChunkFull;
+            if (emitText(out, lines[static_cast<std::size_t>(i - 1)]) < 0) return SectionResult::kChunkFull;
         } else {
             // " %s\n" with the space group, then "%s\n" with the symmetry operators (only with a
             // space group), each as long as it is, then the closing line.

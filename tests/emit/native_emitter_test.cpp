@@ -119,6 +119,35 @@ TEST(NativeEmitter, TitlesKeywordsAndNotesFolding) {
     EXPECT_NE(text.find("BEGINCOMMENTS\n a\n  b\n c\nENDCOMMENTS\n"), std::string::npos) << text;
 }
 
+// The lines of the last cell are kept with the cursor: structures written one after another
+// with one cursor, repeating a cell, changing it (by a sign of zero too) and coming back to
+// it, in chunks of every size from small to large, give the text each gives with a fresh cursor.
+TEST(NativeEmitter, KeptCellLinesGiveTheTextOfAFreshCursor) {
+    auto cellOf = [](double a, double zero) {
+        UnitCell cell;
+        cell.axisA = {a, zero, 0};
+        cell.axisB = {-1.25, 6.0, 0};
+        cell.axisC = {0.5, 0, 7.25};
+        cell.origin = {zero, 0.125, -3};
+        cell.extentA = cell.extentB = cell.extentC = {0.0, 1.0};
+        return cell;
+    };
+    const UnitCell cells[] = {cellOf(5, 0), cellOf(5, 0), cellOf(5, -0.0), cellOf(5.5, 0), cellOf(5, 0), cellOf(5, 0)};
+    for (const int outSize : {300, 301, 333, 400, 512, 65536}) {
+        Emitting kept;
+        for (const UnitCell& cell : cells) {
+            Emitting fresh;
+            for (Emitting* h : {&kept, &fresh}) {
+                h->record = StructureRecord{};
+                addAtom(h->record, 6, 0, 0, 0, "C");
+                h->record.unitCell = cell;
+                h->record.spaceGroupText = "P 1 2(1)/c 1";
+            }
+            ASSERT_EQ(emitChunks(kept, "cell", outSize), emitChunks(fresh, "cell", outSize)) << outSize;
+        }
+    }
+}
+
 TEST(NativeEmitter, UnitCellCellDefinitionsAndArchive) {
     Emitting h;
     addAtom(h.record, 6, 0, 0, 0, "C");
