@@ -148,29 +148,58 @@ bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     return i == tag.size();
 }
 
-// The hash of the keyword table, taken over the upper-case key.
-constexpr std::uint32_t keyHashStep(std::uint32_t h, char c) noexcept {
-    return (h ^ static_cast<unsigned char>(c)) * 16777619U;
+// Eight characters of text from i on (fewer at its end, the rest zero bytes) as one word, in
+// the machine's byte order.
+std::uint64_t wordAt(std::string_view text, std::size_t i) noexcept {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, text.size() - i < 8 ? text.size() - i : 8);
+    return w;
 }
-constexpr std::uint32_t kKeyHashSeed = 2166136261U;
+
+// The bytes of w with every ASCII lower-case letter made upper case, all eight at once: a byte's
+// high bit is set in `letters` exactly when it is one of 'a' to 'z'.
+constexpr std::uint64_t upperWord(std::uint64_t w) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::uint64_t low7 = w & ~kHighs;
+    const std::uint64_t fromA = low7 + kOnes * (0x80 - 'a');      // high bit: low7 >= 'a'
+    const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);  // high bit: low7 > 'z'
+    const std::uint64_t letters = (fromA ^ pastZ) & ~w & kHighs;
+    return w ^ (letters >> 2);
+}
+
+// The hash of the keyword table: over the key's words (the last one padded with zero bytes)
+// and its length.
+constexpr std::uint64_t keyHashStep(std::uint64_t h, std::uint64_t word) noexcept {
+    h ^= word;
+    h *= 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 29);
+}
+
+std::uint64_t keyHash(std::string_view upperKey) noexcept {
+    std::uint64_t h = upperKey.size();
+    for (std::size_t i = 0; i < upperKey.size(); i += 8) h = keyHashStep(h, wordAt(upperKey, i));
+    return h;
+}
 
 // A tag in upper case without its leading "_", as the patterns are written, and the key's
-// hash; a tag is cut at 79 characters first.
+// hash (keyHash), worked out in the same pass; a tag is cut at 79 characters first.
 struct TagKey {
-    std::array<char, 79> upper;
+    std::array<char, 80> upper;  // room for the last word
     std::string_view key;
-    std::uint32_t hash = kKeyHashSeed;
+    std::uint64_t hash = 0;
 
     explicit TagKey(std::string_view tag) {
-        const std::size_t n = tag.size() < upper.size() ? tag.size() : upper.size();
+        const std::size_t n = tag.size() < 79 ? tag.size() : 79;
         const std::size_t from = n > 0 && tag[0] == '_' ? 1 : 0;
-        std::uint32_t h = kKeyHashSeed;
-        for (std::size_t i = from; i < n; ++i) {
-            const char c = toUpper(tag[i]);
-            upper[i] = c;
-            h = keyHashStep(h, c);
+        const std::string_view text = tag.substr(from, n - from);
+        std::uint64_t h = text.size();
+        for (std::size_t i = 0; i < text.size(); i += 8) {
+            const std::uint64_t w = upperWord(wordAt(text, i));
+            std::memcpy(upper.data() + i, &w, sizeof w);
+            h = keyHashStep(h, w);
         }
-        key = std::string_view(upper.data() + from, n - from);
+        key = std::string_view(upper.data(), text.size());
         hash = h;
     }
 };
@@ -226,8 +255,7 @@ public:
         slots_.assign(size, Slot{});
         mask_ = size - 1;
         for (auto& [text, row] : spelt) {
-            std::uint32_t h = kKeyHashSeed;
-            for (const char c : text) h = keyHashStep(h, c);
+            const std::uint64_t h = keyHash(text);
             std::size_t i = h & mask_;
             bool present = false;
             for (; slots_[i].row >= 0; i = (i + 1) & mask_) {
@@ -261,7 +289,7 @@ public:
 
 private:
     struct Slot {
-        std::uint32_t hash = 0;
+        std::uint64_t hash = 0;
         int row = -1;  // -1: an empty slot
         std::string_view text;
     };
@@ -939,6 +967,8 @@ struct CifReader {
 int cifKeywordRow(std::string_view tag) { return keywordRow(TagKey(tag)); }
 
 int cifKeywordRowByPatterns(std::string_view tag) { return keywordRowByPatterns(TagKey(tag).key); }
+
+std::string cifTagKey(std::string_view tag) { return std::string(TagKey(tag).key); }
 
 std::vector<std::string_view> cifKeywordPatterns() {
     std::vector<std::string_view> patterns;

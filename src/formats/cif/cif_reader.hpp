@@ -121,6 +121,8 @@ CifValue cifValueType(std::string_view tag);
 // -1: by a lookup table, as the reader finds it, and by trying every row's pattern in turn.
 int cifKeywordRow(std::string_view tag);
 int cifKeywordRowByPatterns(std::string_view tag);
+// The key a tag is looked up by: cut at 79 characters, without its leading "_", in upper case.
+std::string cifTagKey(std::string_view tag);
 // The patterns of the keyword table, in its order.
 std::vector<std::string_view> cifKeywordPatterns();
 
