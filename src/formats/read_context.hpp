@@ -43,6 +43,7 @@ struct ReadContext {
     bool lineUnfinished = false;
     // The last space-group name and cell a CIF block was looked up with, and the answer.
     SpaceGroupMemo spaceGroups;
+    CellVectorsMemo cells;  // and the last cell's vectors
 };
 
 // Reads one line under policy, as readLine does, and counts it in context.lineNumber. The pieces

@@ -463,6 +463,21 @@ int cellVectors(double a, double b, double c, double alpha, double beta, double 
     return 0;
 }
 
+void CellVectorsMemo::vectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
+                              Vec3& axisB, Vec3& axisC) noexcept {
+    const std::array<std::uint64_t, 6> key = {std::bit_cast<std::uint64_t>(a),     std::bit_cast<std::uint64_t>(b),
+                                              std::bit_cast<std::uint64_t>(c),     std::bit_cast<std::uint64_t>(alpha),
+                                              std::bit_cast<std::uint64_t>(beta),  std::bit_cast<std::uint64_t>(gamma)};
+    if (!valid_ || key != key_) {
+        cellVectors(a, b, c, alpha, beta, gamma, a_, b_, c_);
+        key_ = key;
+        valid_ = true;
+    }
+    axisA = a_;
+    axisB = b_;
+    axisC = c_;
+}
+
 void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
                        Vec3& axisB, Vec3& axisC) noexcept {
     const auto cosine = cellCosine;

@@ -52,6 +52,19 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 int cellVectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
                 Vec3& axisC) noexcept;
 
+// cellVectors with the last six numbers (bit for bit) and their vectors kept: the blocks of a
+// file most often repeat their cell.
+class CellVectorsMemo {
+public:
+    void vectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
+                 Vec3& axisC) noexcept;
+
+private:
+    bool valid_ = false;
+    std::array<std::uint64_t, 6> key_{};
+    Vec3 a_{}, b_{}, c_{};
+};
+
 // The macromolecular frame: a along x, b in the x-y plane, c with a positive z component, as
 // the Cartesian atoms of mmCIF and PDB files are given; lengths in angstrom, angles in degrees.
 void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -605,4 +606,23 @@ TEST(SpaceGroupMemo, AgreesWithTheLookup) {
         }
     }
     EXPECT_GT(compared, 10000);
+}
+
+// The memo of the last cell gives cellVectors' vectors bit for bit, whether the six numbers
+// repeat the last ones or differ (by the sign of a zero too).
+TEST(CellVectorsMemo, AgreesWithCellVectors) {
+    const Cell cells[] = {kMonoclinicB, kMonoclinicB, kMonoclinicA, kRhombohedral, kHexagonal, kOrthogonal,
+                          {7, 8, 9, 90, 90, 90.0000001}, {7, 8, 9, 90, 90, 90}, {-0.0, 8, 9, 90, 90, 90},
+                          {0.0, 8, 9, 90, 90, 90}, {41.2, 52.3, 63.4, 90, 101.5, 90}, {41.2, 52.3, 63.4, 90, 101.5, 90}};
+    qx::CellVectorsMemo memo;
+    for (const Cell& cell : cells) {
+        Vec3 a{}, b{}, c{}, ea{}, eb{}, ec{};
+        memo.vectors(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma, a, b, c);
+        qx::cellVectors(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma, ea, eb, ec);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a[k]), std::bit_cast<std::uint64_t>(ea[k]));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(b[k]), std::bit_cast<std::uint64_t>(eb[k]));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(c[k]), std::bit_cast<std::uint64_t>(ec[k]));
+        }
+    }
 }

@@ -814,7 +814,7 @@ struct CifReader {
         if (mmcifAtoms && !fractional) {
             if (cellSeen) mmcifFrame(a, b, c, origin);
         } else if (fractional || cellSeen) {
-            cellVectors(cellA, cellB, cellC, alpha, beta, gamma, a, b, c);
+            handle.cells.vectors(cellA, cellB, cellC, alpha, beta, gamma, a, b, c);
         }
         if (fractional) {
             for (Vec3& p : record.coordinates) {
