@@ -80,6 +80,32 @@ std::string_view foldedText(const std::string& text, int capacity) {
 // character, until the chunk reaches outSize - 256 characters. True when the text is complete.
 bool emitFolded(OutputBuffer& out, std::string_view text, std::int64_t& index) {
     auto p = static_cast<std::size_t>(index);
+    // With room for all the rest even were every character to get a blank, nothing below stops
+    // early or is cut: the text goes a line at a time, the blank before each line that wants one.
+    if (p <= text.size() && text.size() - p < static_cast<std::size_t>(out.size) / 2 &&
+        static_cast<std::int64_t>(out.length) + 2 * static_cast<std::int64_t>(text.size() - p) <
+            static_cast<std::int64_t>(out.size) - kChunkReserve) {
+        char* to = out.data + out.length;
+        while (p < text.size()) {
+            const char c = text[p];
+            const bool lineStart = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
+            if (lineStart && c != '\n' && c != '\r' && !isSpace(c)) *to++ = ' ';
+            std::size_t end = p;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+            if (end < text.size()) ++end;  // the line end goes with its line
+            const std::size_t n = end - p;
+            std::memcpy(to, text.data() + p, n);
+            for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
+                *nul++ = ' ';
+            }
+            to += n;
+            p = end;
+        }
+        out.length = static_cast<int>(to - out.data);
+        out.data[out.length] = '\0';
+        index = static_cast<std::int64_t>(p);
+        return true;
+    }
     while (p < text.size()) {
         const char c = text[p];
         const bool lineStart = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';

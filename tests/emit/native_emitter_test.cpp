@@ -205,6 +205,33 @@ void everything(Emitting& h, int atoms) {
     h.record.archiveText = archive;
 }
 
+// The notes with a blank put before every line that begins with a non-blank character, whether
+// the rest of them fits the chunk at once or they go a character at a time across chunks:
+// line ends of every kind, blank lines, tabs and leading blanks.
+TEST(NativeEmitter, NotesFoldAlikeWholeAndAcrossChunks) {
+    std::string notes;
+    for (int i = 0; i < 40; ++i) {
+        const char* shapes[] = {"plain ", "  lead ", "\ttab ", "\r", "\n", "cr\r", "crlf\r\n", "lfcr\n\r", "x"};
+        notes += std::string(shapes[i % 9]) + std::to_string(i) + (i % 4 ? "\n" : "\r\n");
+    }
+    notes += "last";
+    std::string folded = "BEGINCOMMENTS\n";
+    for (std::size_t p = 0; p < notes.size(); ++p) {
+        const char c = notes[p];
+        const bool lineStart = p == 0 || notes[p - 1] == '\n' || notes[p - 1] == '\r';
+        if (lineStart && c != '\n' && c != '\r' && c != ' ' && c != '\t') folded += ' ';
+        folded += c;
+    }
+    folded += "\nENDCOMMENTS\n";
+    for (int size = 300; size < 4000; size += (size < 700 ? 1 : 53)) {
+        Emitting h;
+        addAtom(h.record, 6, 0, 0, 0, "C");
+        appendComment(h.record, notes);
+        const std::string text = emitAll(h, "notes", size);
+        ASSERT_NE(text.find(folded), std::string::npos) << size;
+    }
+}
+
 TEST(NativeEmitter, ChunksConcatenateToTheOneChunkTextForEveryBufferSize) {
     Emitting h;
     everything(h, 40);
