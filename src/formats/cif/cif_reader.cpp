@@ -152,7 +152,11 @@ bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
 // the machine's byte order.
 std::uint64_t wordAt(std::string_view text, std::size_t i) noexcept {
     std::uint64_t w = 0;
-    std::memcpy(&w, text.data() + i, text.size() - i < 8 ? text.size() - i : 8);
+    if (text.size() - i >= 8) {
+        std::memcpy(&w, text.data() + i, 8);  // one load
+    } else {
+        std::memcpy(&w, text.data() + i, text.size() - i);
+    }
     return w;
 }
 
