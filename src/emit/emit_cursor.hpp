@@ -1,7 +1,9 @@
 #pragma once
 // Where an emitter stands in the text of one structure, kept between the calls that deliver it.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qx {
@@ -13,6 +15,15 @@ struct EmitCursor {
     std::int64_t index = 0;
     // Per-structure working data (bond counts per atom), reused for the next structure.
     std::vector<int> scratch;
+    // The vector and extent lines of the last unit cell written, with the cell's numbers (bit
+    // for bit) they were written for: the structures of a file most often share their cell.
+    // Kept across structures, since the same numbers always give the same lines.
+    struct CellLines {
+        bool valid = false;
+        std::array<std::uint64_t, 18> key{};
+        std::array<std::string, 7> lines;
+    };
+    CellLines cellLines;
 
     void reset() noexcept {
         stage = 0;

@@ -81,6 +81,32 @@ std::string_view foldedText(const std::string& text, int capacity) {
 // character, until the chunk reaches outSize - 256 characters. True when the text is complete.
 bool emitFolded(OutputBuffer& out, std::string_view text, std::int64_t& index) {
     auto p = static_cast<std::size_t>(index);
+    // With room for all the rest even were every character to get a blank, nothing below stops
+    // early or is cut: the text goes a line at a time, the blank before each line that wants one.
+    if (p <= text.size() && text.size() - p < static_cast<std::size_t>(out.size) / 2 &&
+        static_cast<std::int64_t>(out.length) + 2 * static_cast<std::int64_t>(text.size() - p) <
+            static_cast<std::int64_t>(out.size) - kChunkReserve) {
+        char* to = out.data + out.length;
+        while (p < text.size()) {
+            const char c = text[p];
+            const bool lineStart = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
+            if (lineStart && c != '\n' && c != '\r' && !isSpace(c)) *to++ = ' ';
+            std::size_t end = p;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+            if (end < text.size()) ++end;  // the line end goes with its line
+            const std::size_t n = end - p;
+            std::memcpy(to, text.data() + p, n);
+            for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
+                *nul++ = ' ';
+            }
+            to += n;
+            p = end;
+        }
+        out.length = static_cast<int>(to - out.data);
+        out.data[out.length] = '\0';
+        index = static_cast<std::int64_t>(p);
+        return true;
+    }
     while (p < text.size()) {
         const char c = text[p];
         const bool lineStart = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
@@ -124,6 +150,37 @@ void putExtentLine(Piece& p, const std::array<double, 2>& e) {
     p.append(" ", 1);
     putFixed(p, e[1], 3, 0);
     p.append("\n", 1);
+}
+
+// The four vector lines and three extent lines of a cell, by the general road.
+void writeCellLines(const UnitCell& cell, std::array<std::string, 7>& lines) {
+    Piece p;
+    const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
+    for (std::size_t i = 0; i < 4; ++i) {
+        putVectorLine(p, *vectors[i]);
+        lines[i].assign(p.view());
+    }
+    const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
+    for (std::size_t i = 0; i < 3; ++i) {
+        putExtentLine(p, *extents[i]);
+        lines[4 + i].assign(p.view());
+    }
+}
+
+// The cell's lines, written again only when its numbers differ from the last cell's.
+const std::array<std::string, 7>& cellLines(const UnitCell& cell, EmitCursor::CellLines& memo) {
+    std::array<std::uint64_t, 18> key;
+    const double numbers[18] = {cell.origin[0], cell.origin[1], cell.origin[2], cell.axisA[0], cell.axisA[1],
+                                cell.axisA[2], cell.axisB[0],  cell.axisB[1],  cell.axisB[2], cell.axisC[0],
+                                cell.axisC[1], cell.axisC[2],  cell.extentA[0], cell.extentA[1], cell.extentB[0],
+                                cell.extentB[1], cell.extentC[0], cell.extentC[1]};
+    std::memcpy(key.data(), numbers, sizeof numbers);
+    if (!memo.valid || memo.key != key) {
+        writeCellLines(cell, memo.lines);
+        memo.key = key;
+        memo.valid = true;
+    }
+    return memo.lines;
 }
 
 // The notes and the cell definitions: the opening line (without its own line end, which goes
@@ -316,23 +373,15 @@ SectionResult notes(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
 // The unit cell by line (see kCellExtents and kCellTexts).
 SectionResult unitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     if (!r.unitCell) return SectionResult::kComplete;
-    const UnitCell& cell = *r.unitCell;
-    Piece p;
+    const std::array<std::string, 7>& lines = cellLines(*r.unitCell, c.cellLines);
     for (;;) {
         const auto i = static_cast<int>(c.index);
         if (i == 0) {
             c.index = 1;
             if (emitText(out, "UNITCELL\n") < 0) return SectionResult::kChunkFull;
-        } else if (i >= 1 && i <= 4) {
-            const Vec3* vectors[] = {&cell.origin, &cell.axisA, &cell.axisB, &cell.axisC};
-            putVectorLine(p, *vectors[i - 1]);
+        } else if (i >= 1 && i < kCellTexts) {
             c.index = i + 1;
-            if (emitText(out, p) < 0) return SectionResult::kChunkFull;
-        } else if (i >= kCellExtents && i < kCellTexts) {
-            const std::array<double, 2>* extents[] = {&cell.extentA, &cell.extentB, &cell.extentC};
-            putExtentLine(p, *extents[i - kCellExtents]);
-            c.index = i + 1;
-            if (emitText(out, p) < 0) return SectionResult::kChunkFull;
+            if (emitText(out, lines[static_cast<std::size_t>(i - 1)]) < 0) return SectionResult::kChunkFull;
         } else {
             // " %s\n" with the space group, then "%s\n" with the symmetry operators (only with a
             // space group), each as long as it is, then the closing line.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/space_groups.hpp"
 #include "structure/structure_record.hpp"
 #include "text/host_texts.hpp"
 #include "text/input_stream.hpp"
@@ -40,6 +41,9 @@ struct ReadContext {
     // and whether that read was a piece of a longer line whose rest is still to come.
     long long lineNumber = 0;
     bool lineUnfinished = false;
+    // The last space-group name and cell a CIF block was looked up with, and the answer.
+    SpaceGroupMemo spaceGroups;
+    CellVectorsMemo cells;  // and the last cell's vectors
 };
 
 // Reads one line under policy, as readLine does, and counts it in context.lineNumber. The pieces

@@ -1,6 +1,8 @@
 #include "geometry/space_groups.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 
@@ -461,6 +463,21 @@ int cellVectors(double a, double b, double c, double alpha, double beta, double 
     return 0;
 }
 
+void CellVectorsMemo::vectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
+                              Vec3& axisB, Vec3& axisC) noexcept {
+    const std::array<std::uint64_t, 6> key = {std::bit_cast<std::uint64_t>(a),     std::bit_cast<std::uint64_t>(b),
+                                              std::bit_cast<std::uint64_t>(c),     std::bit_cast<std::uint64_t>(alpha),
+                                              std::bit_cast<std::uint64_t>(beta),  std::bit_cast<std::uint64_t>(gamma)};
+    if (!valid_ || key != key_) {
+        cellVectors(a, b, c, alpha, beta, gamma, a_, b_, c_);
+        key_ = key;
+        valid_ = true;
+    }
+    axisA = a_;
+    axisB = b_;
+    axisC = c_;
+}
+
 void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
                        Vec3& axisB, Vec3& axisC) noexcept {
     const auto cosine = cellCosine;
@@ -479,6 +496,31 @@ void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, 
 
 std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& axisA, const Vec3& axisB,
                                             const Vec3& axisC) {
+    SpaceGroupChoice choice = chooseSpaceGroupRow(name, axisA, axisB, axisC);
+    if (!choice.message.empty()) writeError(choice.message);
+    return choice.row;
+}
+
+std::optional<SpaceGroupRow> SpaceGroupMemo::find(std::string_view name, const Vec3& axisA, const Vec3& axisB,
+                                                  const Vec3& axisC) {
+    std::array<std::uint64_t, 9> axes{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        axes[k] = std::bit_cast<std::uint64_t>(axisA[k]);
+        axes[3 + k] = std::bit_cast<std::uint64_t>(axisB[k]);
+        axes[6 + k] = std::bit_cast<std::uint64_t>(axisC[k]);
+    }
+    if (!valid_ || axes != axes_ || name != name_) {
+        choice_ = chooseSpaceGroupRow(name, axisA, axisB, axisC);
+        name_.assign(name);
+        axes_ = axes;
+        valid_ = true;
+    }
+    if (!choice_.message.empty()) writeError(choice_.message);
+    return choice_.row;
+}
+
+SpaceGroupChoice chooseSpaceGroupRow(std::string_view name, const Vec3& axisA, const Vec3& axisB,
+                                     const Vec3& axisC) {
     std::string compact;
     appendCompact(compact, name.substr(0, name.size() < 38 ? name.size() : 38));
 
@@ -529,16 +571,16 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
             break;
         }
     }
-    if (!found) return std::nullopt;
+    if (!found) return {};
 
     const int setting = kTable[h].setting;
-    if (!byShortForm && setting != kOriginInversion && setting != kHexagonalAxes) return kTable[h];
+    if (!byShortForm && setting != kOriginInversion && setting != kHexagonalAxes) return {kTable[h], {}};
 
     if (!hasCellLengths(axisA, axisB, axisC)) {
-        writeError(cat("Unable to determine space group setting for '", name, "'.\n"));
-        return std::nullopt;
+        return {std::nullopt, cat("Unable to determine space group setting for '", name, "'.\n")};
     }
 
+    std::string message;
     switch (setting) {
         case kUniqueAxisC:
             if (isRightAngleBetween(axisA, axisB)) {      // gamma
@@ -554,7 +596,7 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
             break;
         case kOriginInversion:
             if (origin == OriginMark::none) {
-                writeError("WARNING: assuming space group has the inversion operator\n");
+                message = "WARNING: assuming space group has the inversion operator\n";
             } else if (origin == OriginMark::other) {
                 ++h;
             }
@@ -562,7 +604,7 @@ std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& a
         default:
             break;
     }
-    return kTable[h];
+    return {kTable[h], std::move(message)};
 }
 
 std::string spaceGroupLabel(const SpaceGroupRow& row) {

@@ -4,6 +4,8 @@
 // the lookup that picks a row from a space-group name or number and the cell, and the label of
 // the chosen row. No symmetry operation is applied to atoms here.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +52,19 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 int cellVectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
                 Vec3& axisC) noexcept;
 
+// cellVectors with the last six numbers (bit for bit) and their vectors kept: the blocks of a
+// file most often repeat their cell.
+class CellVectorsMemo {
+public:
+    void vectors(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA, Vec3& axisB,
+                 Vec3& axisC) noexcept;
+
+private:
+    bool valid_ = false;
+    std::array<std::uint64_t, 6> key_{};
+    Vec3 a_{}, b_{}, c_{};
+};
+
 // The macromolecular frame: a along x, b in the x-y plane, c with a positive z component, as
 // the Cartesian atoms of mmCIF and PDB files are given; lengths in angstrom, angles in degrees.
 void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, double gamma, Vec3& axisA,
@@ -60,6 +75,28 @@ void cellVectorsAlongA(double a, double b, double c, double alpha, double beta, 
 // the setting must be chosen and a cell vector is shorter than 0.001 angstrom.
 std::optional<SpaceGroupRow> findSpaceGroup(std::string_view name, const Vec3& axisA, const Vec3& axisB,
                                             const Vec3& axisC);
+
+// findSpaceGroup's answer with what it writes on standard error ("" for nothing), without
+// writing it.
+struct SpaceGroupChoice {
+    std::optional<SpaceGroupRow> row;
+    std::string message;
+};
+SpaceGroupChoice chooseSpaceGroupRow(std::string_view name, const Vec3& axisA, const Vec3& axisB, const Vec3& axisC);
+
+// findSpaceGroup with the last name and cell kept: the blocks of a file most often repeat them,
+// and the same name and cell vectors (bit for bit) give the same row and the same message,
+// which is written again.
+class SpaceGroupMemo {
+public:
+    std::optional<SpaceGroupRow> find(std::string_view name, const Vec3& axisA, const Vec3& axisB, const Vec3& axisC);
+
+private:
+    bool valid_ = false;
+    std::string name_;
+    std::array<std::uint64_t, 9> axes_{};
+    SpaceGroupChoice choice_;
+};
 
 // The text the host receives: the full symbol, and " i", " -i" or " r" for the settings that
 // need it.

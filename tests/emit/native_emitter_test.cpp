@@ -119,6 +119,35 @@ TEST(NativeEmitter, TitlesKeywordsAndNotesFolding) {
     EXPECT_NE(text.find("BEGINCOMMENTS\n a\n  b\n c\nENDCOMMENTS\n"), std::string::npos) << text;
 }
 
+// The lines of the last cell are kept with the cursor: structures written one after another
+// with one cursor, repeating a cell, changing it (by a sign of zero too) and coming back to
+// it, in chunks of every size from small to large, give the text each gives with a fresh cursor.
+TEST(NativeEmitter, KeptCellLinesGiveTheTextOfAFreshCursor) {
+    auto cellOf = [](double a, double zero) {
+        UnitCell cell;
+        cell.axisA = {a, zero, 0};
+        cell.axisB = {-1.25, 6.0, 0};
+        cell.axisC = {0.5, 0, 7.25};
+        cell.origin = {zero, 0.125, -3};
+        cell.extentA = cell.extentB = cell.extentC = {0.0, 1.0};
+        return cell;
+    };
+    const UnitCell cells[] = {cellOf(5, 0), cellOf(5, 0), cellOf(5, -0.0), cellOf(5.5, 0), cellOf(5, 0), cellOf(5, 0)};
+    for (const int outSize : {300, 301, 333, 400, 512, 65536}) {
+        Emitting kept;
+        for (const UnitCell& cell : cells) {
+            Emitting fresh;
+            for (Emitting* h : {&kept, &fresh}) {
+                h->record = StructureRecord{};
+                addAtom(h->record, 6, 0, 0, 0, "C");
+                h->record.unitCell = cell;
+                h->record.spaceGroupText = "P 1 2(1)/c 1";
+            }
+            ASSERT_EQ(emitChunks(kept, "cell", outSize), emitChunks(fresh, "cell", outSize)) << outSize;
+        }
+    }
+}
+
 TEST(NativeEmitter, UnitCellCellDefinitionsAndArchive) {
     Emitting h;
     addAtom(h.record, 6, 0, 0, 0, "C");
@@ -174,6 +203,33 @@ void everything(Emitting& h, int atoms) {
     std::string archive;
     for (int i = 0; i < 300; ++i) archive += (i % 7 ? "archive line " : "\r") + std::to_string(i) + (i % 11 ? "\n" : "\n\r");
     h.record.archiveText = archive;
+}
+
+// The notes with a blank put before every line that begins with a non-blank character, whether
+// the rest of them fits the chunk at once or they go a character at a time across chunks:
+// line ends of every kind, blank lines, tabs and leading blanks.
+TEST(NativeEmitter, NotesFoldAlikeWholeAndAcrossChunks) {
+    std::string notes;
+    for (int i = 0; i < 40; ++i) {
+        const char* shapes[] = {"plain ", "  lead ", "\ttab ", "\r", "\n", "cr\r", "crlf\r\n", "lfcr\n\r", "x"};
+        notes += std::string(shapes[i % 9]) + std::to_string(i) + (i % 4 ? "\n" : "\r\n");
+    }
+    notes += "last";
+    std::string folded = "BEGINCOMMENTS\n";
+    for (std::size_t p = 0; p < notes.size(); ++p) {
+        const char c = notes[p];
+        const bool lineStart = p == 0 || notes[p - 1] == '\n' || notes[p - 1] == '\r';
+        if (lineStart && c != '\n' && c != '\r' && c != ' ' && c != '\t') folded += ' ';
+        folded += c;
+    }
+    folded += "\nENDCOMMENTS\n";
+    for (int size = 300; size < 4000; size += (size < 700 ? 1 : 53)) {
+        Emitting h;
+        addAtom(h.record, 6, 0, 0, 0, "C");
+        appendComment(h.record, notes);
+        const std::string text = emitAll(h, "notes", size);
+        ASSERT_NE(text.find(folded), std::string::npos) << size;
+    }
 }
 
 TEST(NativeEmitter, ChunksConcatenateToTheOneChunkTextForEveryBufferSize) {

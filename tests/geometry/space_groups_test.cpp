@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -575,3 +576,53 @@ TEST(NearlyEqual, RelativeTolerance) {
 }
 
 }  // namespace
+
+// The memo of the last lookup gives what the lookup gives, message and all, whether the name
+// and cell repeat the last ones or not: every row's names, each looked up twice running and
+// then after another name or another cell.
+TEST(SpaceGroupMemo, AgreesWithTheLookup) {
+    const Cell cells[] = {kMonoclinicB, kMonoclinicA, kMonoclinicC, kRhombohedral, kHexagonal, kOrthogonal,
+                          {0, 8, 9, 90, 90, 90}};
+    qx::SpaceGroupMemo memo;
+    int compared = 0;
+    for (const SpaceGroupRow& row : qx::spaceGroupTable()) {
+        if (row.number == -1) break;
+        const std::string names[] = {std::to_string(row.number), std::string(row.shortSymbol),
+                                     std::string(row.schoenflies), std::string(row.fullSymbol),
+                                     std::string(row.shortSymbol) + " -i", std::string(row.fullSymbol) + " r"};
+        for (const std::string& name : names) {
+            for (const Cell& cell : cells) {
+                const Vectors v = vectorsOf(cell);
+                const Lookup expected = lookUp(name, cell);
+                for (int repeat = 0; repeat < 2; ++repeat) {
+                    testing::internal::CaptureStderr();
+                    const auto found = memo.find(name, v.a, v.b, v.c);
+                    const std::string errors = testing::internal::GetCapturedStderr();
+                    ASSERT_EQ(found ? qx::spaceGroupLabel(*found) : "none", expected.label) << name;
+                    ASSERT_EQ(errors, expected.errors) << name;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+}
+
+// The memo of the last cell gives cellVectors' vectors bit for bit, whether the six numbers
+// repeat the last ones or differ (by the sign of a zero too).
+TEST(CellVectorsMemo, AgreesWithCellVectors) {
+    const Cell cells[] = {kMonoclinicB, kMonoclinicB, kMonoclinicA, kRhombohedral, kHexagonal, kOrthogonal,
+                          {7, 8, 9, 90, 90, 90.0000001}, {7, 8, 9, 90, 90, 90}, {-0.0, 8, 9, 90, 90, 90},
+                          {0.0, 8, 9, 90, 90, 90}, {41.2, 52.3, 63.4, 90, 101.5, 90}, {41.2, 52.3, 63.4, 90, 101.5, 90}};
+    qx::CellVectorsMemo memo;
+    for (const Cell& cell : cells) {
+        Vec3 a{}, b{}, c{}, ea{}, eb{}, ec{};
+        memo.vectors(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma, a, b, c);
+        qx::cellVectors(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma, ea, eb, ec);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a[k]), std::bit_cast<std::uint64_t>(ea[k]));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(b[k]), std::bit_cast<std::uint64_t>(eb[k]));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(c[k]), std::bit_cast<std::uint64_t>(ec[k]));
+        }
+    }
+}

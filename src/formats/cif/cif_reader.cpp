@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "geometry/space_group_symmetry.hpp"
@@ -147,17 +148,63 @@ bool patternMatches(std::string_view pattern, std::string_view tag) noexcept {
     return i == tag.size();
 }
 
-// A tag in upper case without its leading "_", as the patterns are written; a tag is cut at 79
-// characters first.
+// Eight characters of text from i on (fewer at its end, the rest zero bytes) as one word, in
+// the machine's byte order.
+std::uint64_t wordAt(std::string_view text, std::size_t i) noexcept {
+    std::uint64_t w = 0;
+    if (text.size() - i >= 8) {
+        std::memcpy(&w, text.data() + i, 8);  // one load
+    } else {
+        std::memcpy(&w, text.data() + i, text.size() - i);
+    }
+    return w;
+}
+
+// The bytes of w with every ASCII lower-case letter made upper case, all eight at once: a byte's
+// high bit is set in `letters` exactly when it is one of 'a' to 'z'.
+constexpr std::uint64_t upperWord(std::uint64_t w) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::uint64_t low7 = w & ~kHighs;
+    const std::uint64_t fromA = low7 + kOnes * (0x80 - 'a');      // high bit: low7 >= 'a'
+    const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);  // high bit: low7 > 'z'
+    const std::uint64_t letters = (fromA ^ pastZ) & ~w & kHighs;
+    return w ^ (letters >> 2);
+}
+
+// The hash of the keyword table: over the key's words (the last one padded with zero bytes)
+// and its length.
+constexpr std::uint64_t keyHashStep(std::uint64_t h, std::uint64_t word) noexcept {
+    h ^= word;
+    h *= 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 29);
+}
+
+std::uint64_t keyHash(std::string_view upperKey) noexcept {
+    std::uint64_t h = upperKey.size();
+    for (std::size_t i = 0; i < upperKey.size(); i += 8) h = keyHashStep(h, wordAt(upperKey, i));
+    return h;
+}
+
+// A tag in upper case without its leading "_", as the patterns are written, and the key's
+// hash (keyHash), worked out in the same pass; a tag is cut at 79 characters first.
 struct TagKey {
-    std::array<char, 79> upper{};
+    std::array<char, 80> upper;  // room for the last word
     std::string_view key;
+    std::uint64_t hash = 0;
 
     explicit TagKey(std::string_view tag) {
-        const std::size_t n = tag.size() < upper.size() ? tag.size() : upper.size();
-        for (std::size_t i = 0; i < n; ++i) upper[i] = toUpper(tag[i]);
-        key = std::string_view(upper.data(), n);
-        if (!key.empty() && key[0] == '_') key.remove_prefix(1);
+        const std::size_t n = tag.size() < 79 ? tag.size() : 79;
+        const std::size_t from = n > 0 && tag[0] == '_' ? 1 : 0;
+        const std::string_view text = tag.substr(from, n - from);
+        std::uint64_t h = text.size();
+        for (std::size_t i = 0; i < text.size(); i += 8) {
+            const std::uint64_t w = upperWord(wordAt(text, i));
+            std::memcpy(upper.data() + i, &w, sizeof w);
+            h = keyHashStep(h, w);
+        }
+        key = std::string_view(upper.data(), text.size());
+        hash = h;
     }
 };
 
@@ -171,7 +218,9 @@ int keywordRowByPatterns(std::string_view key) noexcept {
 
 // The same answer from a table: every tag that a pattern of fixed characters and separators
 // matches, spelt out with each "@" as "_" and as ".", gives its first row; the few patterns with
-// a wildcard are tried in order besides, and the earlier of the two rows wins.
+// a wildcard are tried in order besides (only for a key whose first character begins one of
+// them), and the earlier of the two rows wins. The spellings sit in an open-addressed table by
+// the key's hash, which TagKey works out as it reads the tag.
 class KeywordLookup {
 public:
     KeywordLookup() {
@@ -180,6 +229,14 @@ public:
             const std::string_view pattern = kKeywords[row].keyPattern;
             if (pattern.find_first_of("*?") != std::string_view::npos) {
                 wildcardRows_.push_back(static_cast<int>(row));
+                const char first = pattern.empty() ? '*' : pattern[0];
+                if (first == '*' || first == '?') {
+                    wildcardFirst_.fill(true);
+                } else if (first == '@') {
+                    wildcardFirst_['_'] = wildcardFirst_['.'] = true;
+                } else {
+                    wildcardFirst_[static_cast<unsigned char>(first)] = true;
+                }
                 continue;
             }
             std::vector<std::string> spellings{std::string{}};
@@ -197,15 +254,36 @@ public:
             for (std::string& s : spellings) spelt.emplace_back(std::move(s), static_cast<int>(row));
         }
         names_.reserve(spelt.size());
+        std::size_t size = 16;
+        while (size < 4 * spelt.size()) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
         for (auto& [text, row] : spelt) {
+            const std::uint64_t h = keyHash(text);
+            std::size_t i = h & mask_;
+            bool present = false;
+            for (; slots_[i].row >= 0; i = (i + 1) & mask_) {
+                if (slots_[i].hash == h && slots_[i].text == text) {
+                    present = true;  // the earlier row stays
+                    break;
+                }
+            }
+            if (present) continue;
             names_.push_back(std::move(text));
-            rows_.try_emplace(std::string_view(names_.back()), row);  // the earlier row stays
+            slots_[i] = Slot{h, row, std::string_view(names_.back())};
         }
     }
 
-    [[nodiscard]] int row(std::string_view key) const noexcept {
-        const auto it = rows_.find(key);
-        const int exact = it == rows_.end() ? -1 : it->second;
+    [[nodiscard]] int row(const TagKey& tag) const noexcept {
+        const std::string_view key = tag.key;
+        int exact = -1;
+        for (std::size_t i = tag.hash & mask_; slots_[i].row >= 0; i = (i + 1) & mask_) {
+            if (slots_[i].hash == tag.hash && slots_[i].text == key) {
+                exact = slots_[i].row;
+                break;
+            }
+        }
+        if (key.empty() || !wildcardFirst_[static_cast<unsigned char>(key[0])]) return exact;
         for (const int r : wildcardRows_) {
             if (exact >= 0 && r > exact) break;
             if (patternMatches(kKeywords[static_cast<std::size_t>(r)].keyPattern, key)) return r;
@@ -214,18 +292,25 @@ public:
     }
 
 private:
-    std::vector<std::string> names_;  // reserved once: the keys of rows_ view them
-    std::unordered_map<std::string_view, int> rows_;
-    std::vector<int> wildcardRows_;  // in table order
+    struct Slot {
+        std::uint64_t hash = 0;
+        int row = -1;  // -1: an empty slot
+        std::string_view text;
+    };
+    std::vector<std::string> names_;  // reserved once: the slots view them
+    std::vector<Slot> slots_;         // at most a quarter full
+    std::size_t mask_ = 0;
+    std::vector<int> wildcardRows_;   // in table order
+    std::array<bool, 256> wildcardFirst_{};
 };
 
-int keywordRow(std::string_view key) {
+int keywordRow(const TagKey& key) {
     static const KeywordLookup lookup;
     return lookup.row(key);
 }
 
 const CifKeyword* findKeyword(std::string_view tag) {
-    const int row = keywordRow(TagKey(tag).key);
+    const int row = keywordRow(TagKey(tag));
     return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr;
 }
 
@@ -681,7 +766,7 @@ struct CifReader {
         return false;
     }
 
-    std::optional<SpaceGroupRow> chooseSpaceGroup(const Vec3& a, const Vec3& b, const Vec3& c) const {
+    std::optional<SpaceGroupRow> chooseSpaceGroup(const Vec3& a, const Vec3& b, const Vec3& c) {
         // The later of the name and number items first, as the block wrote them; when it names
         // no row, the other one; a Hall symbol, read as one, only when neither was given.
         std::vector<std::string_view> names;
@@ -692,9 +777,9 @@ struct CifReader {
             if (auto row = findSpaceGroupByHall(hallItem)) return row;
         }
         for (const std::string_view n : names) {
-            if (auto row = findSpaceGroup(n, a, b, c)) return row;
+            if (auto row = handle.spaceGroups.find(n, a, b, c)) return row;
         }
-        return findSpaceGroup("P1<unknown>", a, b, c);
+        return handle.spaceGroups.find("P1<unknown>", a, b, c);
     }
 
     // The cell of Cartesian mmCIF atoms in their own frame: the columns of the inverse of the
@@ -733,7 +818,7 @@ struct CifReader {
         if (mmcifAtoms && !fractional) {
             if (cellSeen) mmcifFrame(a, b, c, origin);
         } else if (fractional || cellSeen) {
-            cellVectors(cellA, cellB, cellC, alpha, beta, gamma, a, b, c);
+            handle.cells.vectors(cellA, cellB, cellC, alpha, beta, gamma, a, b, c);
         }
         if (fractional) {
             for (Vec3& p : record.coordinates) {
@@ -883,9 +968,17 @@ struct CifReader {
 
 }  // namespace
 
-int cifKeywordRow(std::string_view tag) { return keywordRow(TagKey(tag).key); }
+int cifKeywordRow(std::string_view tag) { return keywordRow(TagKey(tag)); }
 
 int cifKeywordRowByPatterns(std::string_view tag) { return keywordRowByPatterns(TagKey(tag).key); }
+
+std::string cifTagKey(std::string_view tag) { return std::string(TagKey(tag).key); }
+
+std::vector<std::string_view> cifKeywordPatterns() {
+    std::vector<std::string_view> patterns;
+    for (const CifKeyword& k : kKeywords) patterns.push_back(k.keyPattern);
+    return patterns;
+}
 
 CifValue cifValueType(std::string_view tag) {
     const CifKeyword* k = findKeyword(tag);

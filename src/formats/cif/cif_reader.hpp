@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/read_context.hpp"
 #include "text/input_stream.hpp"
@@ -120,6 +121,10 @@ CifValue cifValueType(std::string_view tag);
 // -1: by a lookup table, as the reader finds it, and by trying every row's pattern in turn.
 int cifKeywordRow(std::string_view tag);
 int cifKeywordRowByPatterns(std::string_view tag);
+// The key a tag is looked up by: cut at 79 characters, without its leading "_", in upper case.
+std::string cifTagKey(std::string_view tag);
+// The patterns of the keyword table, in its order.
+std::vector<std::string_view> cifKeywordPatterns();
 
 // A value read as a number: what parseDoublePrefix gives (ok() the same, the value bit for bit),
 // by a quicker road for a short decimal, alone or followed by its standard uncertainty in

@@ -393,6 +393,30 @@ TEST(CifFiles, TruncatedFilesNeverBreakTheReader) {
 // that trying every pattern in turn gives. Over every tag of the fixtures, and over every
 // pattern spelt out with either separator, in lower case, cut short, carried on and past the
 // 79 characters a tag is cut at.
+// The key of a tag, upper-cased eight characters at a time, against one character at a time:
+// every byte value at every place of a word, in tags of every length around the cut.
+TEST(CifKeywords, TagKeyIsTheTagInUpperCase) {
+    auto expected = [](const std::string& tag) {
+        std::string key = tag.substr(0, 79);
+        if (!key.empty() && key[0] == '_') key.erase(0, 1);
+        for (char& c : key) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        return key;
+    };
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t at = 0; at < 18; ++at) {
+            std::string tag = "_atom_site_fract_x";
+            tag[at] = static_cast<char>(b);
+            ASSERT_EQ(qx::cifTagKey(tag), expected(tag)) << b << " at " << at;
+        }
+    }
+    for (std::size_t length = 0; length < 90; ++length) {
+        std::string tag = "_";
+        while (tag.size() < length) tag.push_back(static_cast<char>("aZ.9_q"[tag.size() % 6]));
+        tag.resize(length);
+        ASSERT_EQ(qx::cifTagKey(tag), expected(tag)) << length;
+    }
+}
+
 TEST(CifKeywords, LookupTableAgreesWithThePatterns) {
     std::vector<std::string> tags;
     for (const auto& entry : std::filesystem::directory_iterator(qxtest::dataPath("cif"))) {
@@ -431,6 +455,32 @@ TEST(CifKeywords, LookupTableAgreesWithThePatterns) {
             std::string tag = base;
             while (tag.size() < length) tag.push_back('q');
             tags.push_back(tag);
+        }
+    }
+    // every row's pattern spelt out: each separator as "_" and as ".", each wildcard as nothing
+    // and as a few characters, in upper and lower case, and one character short and long
+    for (const std::string_view pattern : qx::cifKeywordPatterns()) {
+        std::vector<std::string> spellings{"_"};
+        for (const char p : pattern) {
+            const std::size_t n = spellings.size();
+            if (p == '@') {
+                for (std::size_t i = 0; i < n; ++i) {
+                    spellings.push_back(spellings[i] + '.');
+                    spellings[i].push_back('_');
+                }
+            } else if (p == '*') {
+                for (std::size_t i = 0; i < n; ++i) spellings.push_back(spellings[i] + "ANY_REST");
+            } else if (p == '?') {
+                for (std::size_t i = 0; i < n; ++i) spellings.push_back(spellings[i] + '.');
+                for (std::size_t i = 0; i < n; ++i) spellings[i].push_back('X');
+            } else {
+                for (std::string& s : spellings) s.push_back(p);
+            }
+        }
+        for (const std::string& s : spellings) {
+            std::string lower = s;
+            for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            for (const std::string& t : {s, lower, s.substr(0, s.size() - 1), s + "X", s.substr(1)}) tags.push_back(t);
         }
     }
     for (const std::string& tag : tags) EXPECT_EQ(qx::cifKeywordRow(tag), qx::cifKeywordRowByPatterns(tag)) << tag;
