@@ -41,24 +41,26 @@ def find_library():
              "or set QXEXT_LIBRARY to its full path")
 
 
-def find_companion(library):
-    companion = library.parent / _library.companion_file_name()
-    if companion.is_file():
-        return companion
-    if os.environ.get("QXEXT_WITHOUT_QXMIN"):
+def find_beside(library, name, opt_out, purpose):
+    """The library called name in the plug-in's folder; None when it is missing and the variable
+    opt_out is set, else the build stops and says why it is wanted."""
+    found = library.parent / name
+    if found.is_file():
+        return found
+    if os.environ.get(opt_out):
         return None
-    sys.exit(f"no {companion.name} beside {library}: build it with the plug-in (it gives MM3/MM4 files "
-             "their multiple bonds), or set QXEXT_WITHOUT_QXMIN=1 to install the plug-in alone")
+    sys.exit(f"no {found.name} beside {library}: build it with the plug-in ({purpose}), "
+             f"or set {opt_out}=1 to install without it")
+
+
+def find_companion(library):
+    return find_beside(library, _library.companion_file_name(), "QXEXT_WITHOUT_QXMIN",
+                       "it gives MM3/MM4 files their multiple bonds")
 
 
 def find_batch_reader(library):
-    batch = library.parent / _library.batch_reader_file_name()
-    if batch.is_file():
-        return batch
-    if os.environ.get("QXEXT_WITHOUT_READ_BATCH"):
-        return None
-    sys.exit(f"no {batch.name} beside {library}: build it with the plug-in (the package reads many structures "
-             "per call through it), or set QXEXT_WITHOUT_READ_BATCH=1 to install without it")
+    return find_beside(library, _library.batch_reader_file_name(), "QXEXT_WITHOUT_READ_BATCH",
+                       "the package reads many structures per call through it")
 
 
 class BuildWithLibrary(build_py):

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emit/native_rows.hpp"
+#include "support/test_support.hpp"
 
 namespace qx {
 namespace {
@@ -35,12 +36,7 @@ std::string generalBondRow(long long a, long long b, long long c) {
     return s;
 }
 
-std::uint64_t nextRandom(std::uint64_t& state) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
+using qxtest::nextRandom;
 
 // A coordinate of one of the shapes files hold, or any double at all.
 double randomCoordinate(std::uint64_t& state) {

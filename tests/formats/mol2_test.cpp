@@ -127,10 +127,7 @@ TEST(Mol2Reader, CommonLinesScanAsTheGeneralScanScansThem) {
     const char* const separators[] = {" ", "     ", "\t", " \t ", ""};
     std::uint64_t state = 0x2545F4914F6CDD1DULL;
     const auto pick = [&](std::size_t n) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<std::size_t>(state % n);
+        return static_cast<std::size_t>(qxtest::nextRandom(state) % n);
     };
     const auto part = [&](std::size_t n, std::size_t plain) { return pick(2) == 0 ? pick(plain) : pick(n); };
     int taken = 0;

@@ -147,10 +147,7 @@ TEST(FrameRows, CommonRowsAsTheClassifierStoresThem) {
     const char* const ends[] = {"", "\n", "\n", " \n", "  ", " \r\n", " x\n", "\n\n", " 7\n", ",\n"};
     std::uint64_t state = 0x853C49E6748FEA9BULL;
     const auto pick = [&](std::size_t n) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<std::size_t>(state % n);
+        return static_cast<std::size_t>(qxtest::nextRandom(state) % n);
     };
     // Each part is one of the first few of its list (the plain ones) half of the time.
     const auto part = [&](std::size_t n, std::size_t plain) { return pick(2) == 0 ? pick(plain) : pick(n); };
@@ -198,10 +195,7 @@ TEST(FrameRows, CommonRowsAsTheClassifierStoresThem) {
 TEST(XyzFrames, RowsMovedIntoTheRecordAsReadBuildWhatTheGeneralRoadBuilds) {
     std::uint64_t state = 0x4F1BBCDCBFA53E0BULL;
     const auto pick = [&](std::size_t n) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<std::size_t>(state % n);
+        return static_cast<std::size_t>(qxtest::nextRandom(state) % n);
     };
     const char* const labels[] = {"C", "H", "O", "Cl", "X", "X!", "Xx", "H12", "6", "17", "He",
                                   "averyverylonglabelofmorethanthirtytwocharacters"};

@@ -395,10 +395,7 @@ TEST(FindSpaceGroup, DegenerateCellGivesNoneWhenTheSettingIsChosen) {
 TEST(IsRightAngleCosine, DecidesAsTheAngleDoes) {
     std::uint64_t state = 0x853C49E6748FEA9BULL;
     const auto unit = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<double>(state >> 11) * 0x1p-53;
+        return static_cast<double>(qxtest::nextRandom(state) >> 11) * 0x1p-53;
     };
     const auto same = [](double c) {
         ASSERT_EQ(qx::isRightAngleCosine(c), qx::isRightAngle(qx::angleOfCosine(c))) << std::hexfloat << c;

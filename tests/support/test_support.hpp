@@ -3,6 +3,7 @@
 // platform's shell, reading a whole file through the read protocol the way the host does, and
 // capturing what the log sink receives.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,14 @@
 #include "structure/log.hpp"
 
 namespace qxtest {
+
+// xorshift64: the tests' repeatable stream of pseudo-random numbers (state must not be 0).
+inline std::uint64_t nextRandom(std::uint64_t& state) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+}
 
 std::string dataPath(std::string_view relative);
 std::string readFile(const std::string& path);

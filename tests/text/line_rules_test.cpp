@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "text/line_reader.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -213,10 +214,7 @@ TEST(LineRules, ReaderCountsItsLines) {
 // 0x7F, letters and blanks; now and then a line of a few hundred characters.
 std::string randomLines(std::uint64_t& state, std::size_t bytes) {
     const auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
+        return qxtest::nextRandom(state);
     };
     const char alphabet[] = {'a', 'b', ' ', ' ', '1', '\t', '\v', '\x0e', '\x1f', '\0', '\r', '\f', '\x8d', '\xff', '\xba', '\x0d'};
     std::string text;

@@ -8,16 +8,12 @@
 #include "text/numbers.hpp"
 #include "text/plain_fields.hpp"
 #include "text/strings.hpp"
+#include "support/test_support.hpp"
 
 namespace qx {
 namespace {
 
-std::uint64_t nextRandom(std::uint64_t& state) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
+using qxtest::nextRandom;
 
 // Texts of the shapes numeric fields take: a sign or none, leading zeros, runs of 0 to 20
 // digits with a point anywhere (or none, or two), and what may follow a number.

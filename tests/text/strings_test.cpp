@@ -16,6 +16,7 @@
 #include "structure/log.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
+#include "support/test_support.hpp"
 
 namespace qx {
 namespace {
@@ -132,10 +133,7 @@ namespace {
 TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
     std::uint64_t state = 88172645463325252ULL;
     const auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
+        return qxtest::nextRandom(state);
     };
     char expected[512];
     for (int i = 0; i < 60000; ++i) {
@@ -185,10 +183,7 @@ TEST(Numbers, FastPathsAgreeWithTheCLibrary) {
 TEST(Numbers, FixedNotationOfComputedValuesMatchesToChars) {
     std::uint64_t state = 0x2545F4914F6CDD1DULL;
     const auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
+        return qxtest::nextRandom(state);
     };
     const auto unit = [&] { return static_cast<double>(next() >> 11) * 0x1p-53; };
     int exactRoad = 0;
@@ -243,10 +238,7 @@ TEST(Numbers, DigitRunsOfEveryLengthParseLikeStrtod) {
     // exponent and what follows the number: the value and the length used match strtod's.
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     const auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
+        return qxtest::nextRandom(state);
     };
     const char* const tails[] = {"", " ", "x", "e", "e+", "e-3", "E12", ".", "5", "(3)", "\n", "d0"};
     for (int i = 0; i < 200000; ++i) {
