@@ -567,7 +567,7 @@ TEST_F(CarelessHost, EndlessStreamsWhereTheFormatLetsAReaderStop) {
     for (const Endless& c : cases) {
         for (const int style : {0, 1, 2}) {
             const std::string what = "type " + std::to_string(c.type) + " style " + std::to_string(style) + " on " +
-                                     (c.pattern[0] == '\0' ? std::string("/dev/zero") : "'" + std::string(c.pattern) + "' for ever");
+                                     (c.pattern[0] == '\0' ? std::string("/dev/zero") : std::string("'").append(c.pattern).append("' for ever"));
             const int mode = style * 1000 + c.type;
             inChild(what, [&] {
                 if (c.pattern[0] == '\0') return boundedCalls("/dev/zero", mode, 200);

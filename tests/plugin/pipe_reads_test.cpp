@@ -202,7 +202,7 @@ std::vector<GeneratedCase> generatedCases() {
             text.insert(text.size() - std::string("ENDPROPARC\n").size(), pad);
         }
         const std::size_t gap = kBuffer - before - text.size();
-        text.insert(text.size() - std::string("ENDPROPARC\n").size(), " " + std::string(gap - 2, ' ') + "\n");
+        text.insert(text.size() - std::string("ENDPROPARC\n").size(), std::string(gap - 1, ' ') + "\n");
         EXPECT_EQ(text.size(), kBuffer - before);
         text += archiveSection();
         cases.push_back({"archive section across the buffer", 109, text, -1});

@@ -397,9 +397,10 @@ TEST(CifFiles, TruncatedFilesNeverBreakTheReader) {
 // every byte value at every place of a word, in tags of every length around the cut.
 TEST(CifKeywords, TagKeyIsTheTagInUpperCase) {
     auto expected = [](const std::string& tag) {
-        std::string key = tag.substr(0, 79);
-        if (!key.empty() && key[0] == '_') key.erase(0, 1);
-        for (char& c : key) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        std::string_view cut = std::string_view(tag).substr(0, 79);
+        if (!cut.empty() && cut[0] == '_') cut.remove_prefix(1);
+        std::string key;
+        for (const char c : cut) key.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
         return key;
     };
     for (int b = 0; b < 256; ++b) {
