@@ -215,11 +215,13 @@ std::size_t putRun(OutputBuffer& out, std::string_view text, std::size_t k, std:
 
 // Appends text as it stands, each NUL as a blank (as put does); callers have checked the room.
 void putBlock(OutputBuffer& out, std::string_view text) noexcept {
-    char* to = out.data + out.length;
     const std::size_t n = text.size();
-    std::memcpy(to, text.data(), n);
-    for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
-        *nul++ = ' ';
+    char* to = out.data + out.length;
+    if (n > 0) {  // (an empty view may hold no buffer at all)
+        std::memcpy(to, text.data(), n);
+        for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
+            *nul++ = ' ';
+        }
     }
     out.length += static_cast<int>(n);
     out.data[out.length] = '\0';
