@@ -42,12 +42,17 @@ struct Parsed {
 Parsed<double> parseDoublePrefix(std::string_view text) noexcept;
 inline double parseDouble(std::string_view text) noexcept { return parseDoublePrefix(text).value; }
 
+namespace detail {
+// The powers of ten that are exact doubles: 10^0 to 10^22.
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+}  // namespace detail
+
 // A whole text of the form [-]digits[.digits] (or [-].digits) with 1 to 15 digits: true and its
 // value, which is the one parseDouble gives (the digits and the power of ten are exact
 // doubles, and one division rounds correctly). False for any other text, which the caller
 // reads with parseDoublePrefix. The coordinates of most files are such texts.
 inline bool parseShortDecimal(std::string_view text, double& value) noexcept {
-    static constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p != end && *p == '-';
@@ -69,7 +74,7 @@ inline bool parseShortDecimal(std::string_view text, double& value) noexcept {
     const std::ptrdiff_t digits = (end - begin) - (point != nullptr ? 1 : 0);
     if (digits < 1 || digits > 15) return false;
     const std::ptrdiff_t decimals = point != nullptr ? end - point - 1 : 0;
-    const double v = static_cast<double>(mantissa) / kInversePowers[decimals];
+    const double v = static_cast<double>(mantissa) / detail::kPowersOfTen[decimals];
     value = negative ? -v : v;
     return true;
 }
@@ -131,9 +136,6 @@ struct ScaledInteger {
     bool negative = false;
     bool ok = false;
 };
-// The powers of ten that are exact doubles: 10^0 to 10^22.
-inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // An unsigned 128-bit integer in two halves, with the few operations the exact rounding needs;
 // the same code on every platform (32-bit targets have no built-in 128-bit type).
 struct Unsigned128 {

@@ -35,7 +35,6 @@ inline std::uint64_t digitsValue(std::uint64_t w, int k) noexcept {
 // returns the end of the run. The mantissa wraps past 19 digits: callers reject those.
 inline const char* appendDigits(const char* d, const char* end, unsigned long long& mantissa) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
-        static constexpr unsigned long long kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
         while (end - d >= 8) {
             std::uint64_t w = 0;
             std::memcpy(&w, d, sizeof w);
@@ -44,12 +43,12 @@ inline const char* appendDigits(const char* d, const char* end, unsigned long lo
             // lowest mark is always a true one, as the bytes below it carry and borrow nothing.
             const std::uint64_t marks = ((w + 0x4646464646464646ULL) | values) & 0x8080808080808080ULL;
             if (marks == 0) {
-                mantissa = mantissa * kPowers[8] + digitsValue(values, 8);
+                mantissa = mantissa * qx::detail::kPowersOfTen32[8] + digitsValue(values, 8);
                 d += 8;
                 continue;
             }
             const int k = std::countr_zero(marks) / 8;
-            if (k != 0) mantissa = mantissa * kPowers[k] + digitsValue(values, k);
+            if (k != 0) mantissa = mantissa * qx::detail::kPowersOfTen32[k] + digitsValue(values, k);
             return d + k;
         }
     }
@@ -62,7 +61,6 @@ inline const char* appendDigits(const char* d, const char* end, unsigned long lo
 // endsField(byte) is true: true, its value and p after it; false (p unchanged) otherwise.
 template <class EndsField>
 bool decimal(const char*& p, const char* end, double& value, EndsField endsField) noexcept {
-    static constexpr double kInversePowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* q = p;
     const bool negative = q != end && *q == '-';
     if (negative) ++q;
@@ -79,7 +77,7 @@ bool decimal(const char*& p, const char* end, double& value, EndsField endsField
     const std::ptrdiff_t digits = (q - begin) - (point != nullptr ? 1 : 0);
     if (digits < 1 || digits > 15) return false;
     const std::ptrdiff_t decimals = point != nullptr ? q - point - 1 : 0;
-    const double v = static_cast<double>(mantissa) / kInversePowers[decimals];
+    const double v = static_cast<double>(mantissa) / qx::detail::kPowersOfTen[decimals];
     value = negative ? -v : v;
     p = q;
     return true;

@@ -988,7 +988,6 @@ CifValue cifValueType(std::string_view tag) {
 Parsed<double> parseCifNumber(std::string_view text) noexcept {
     // The quick road is parseShortDecimal's, on the text up to "(" (nothing after it can
     // lengthen the decimal before it), in the same pass that finds the "(".
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p != end && *p == '-';
@@ -1013,7 +1012,7 @@ Parsed<double> parseCifNumber(std::string_view text) noexcept {
         digits += decimals;
     }
     if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
-        const double v = static_cast<double>(mantissa) / kPowers[decimals];
+        const double v = static_cast<double>(mantissa) / qx::detail::kPowersOfTen[decimals];
         return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
     }
     return parseDoublePrefix(text);
