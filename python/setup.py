@@ -34,9 +34,9 @@ def find_library():
     build = HERE.parent / "build"
     name = _library.library_file_name()
     # Newest first; a sanitizer build cannot be loaded without its runtime.
-    for path in _library.build_folder_candidates(build):
+    for path in _library.build_folder_candidates(str(build)):
         if not _library.needs_missing_sanitizer_runtime(path):
-            return path
+            return Path(path)
     sys.exit(f"no loadable {name} in {build}/bin or {build}/*/bin: build the plug-in first (README.md), "
              "or set QXEXT_LIBRARY to its full path")
 

@@ -20,6 +20,7 @@ import os
 import resource
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -74,8 +75,13 @@ def main():
     parser.add_argument("--package", type=Path, default=Path(__file__).resolve().parents[2] / "python")
     args = parser.parse_args()
     library = args.bin / ("QxExt.dll" if os.name == "nt" else "libQxExt.so")
+    # Compiled modules go to a folder of the bench's own, as an installed package has them: the
+    # checkout stays clean and no run compiles the package again.
+    cache = tempfile.TemporaryDirectory(prefix="qxext-bench-pycache-")
     env = dict(os.environ, PYTHONPATH=str(args.package.resolve()), QXEXT_LIBRARY=str(library.resolve()),
-               PYTHONDONTWRITEBYTECODE="1")
+               PYTHONPYCACHEPREFIX=cache.name)
+    env.pop("PYTHONDONTWRITEBYTECODE", None)
+    subprocess.run([sys.executable, "-c", "import qxext"], env=env, check=True)
     for style in args.styles.split(","):
         host, script, iterate = best_times([[str(args.bin / "qxext"), "convert", "--to", style, args.input],
                                             [sys.executable, "-c", SCRIPT, args.input, style, os.devnull],

@@ -29,8 +29,6 @@ import collections
 import functools
 import os
 import warnings
-from pathlib import Path
-from typing import NamedTuple, Optional
 
 import ctypes
 
@@ -54,11 +52,9 @@ _FAILURES_BEFORE_GIVING_UP = 20
 _ENCODING = ("utf-8", "surrogateescape")
 
 
-class Format(NamedTuple):
-    """A row of the plug-in's format table."""
-    extension: str
-    type: int
-    description: str
+class Format(collections.namedtuple("Format", "extension type description")):
+    """A row of the plug-in's format table: extension (str), type (int), description (str)."""
+    __slots__ = ()
 
 
 def _frozen(values, dtype):
@@ -69,11 +65,7 @@ def _frozen(values, dtype):
     return array
 
 
-class _StructureFields(NamedTuple):
-    name: str
-    text: str
-    index: int
-    error: Optional[str] = None
+_StructureFields = collections.namedtuple("Structure", "name text index error", defaults=(None,))
 
 
 class Structure(_StructureFields):
@@ -181,12 +173,24 @@ def file_type(path):
     return _library.call(_library.plugin().type, os.fsencode(path))
 
 
+def _base_name(path):
+    """The last part of a path, as pathlib names it (a trailing separator does not count)."""
+    name = os.fsdecode(path)
+    stripped = name.rstrip("/\\" if os.name == "nt" else "/")
+    return os.path.basename(stripped or name)
+
+
+def _suffix(name):
+    """A file name's extension with its dot, as pathlib gives it: "" for ".profile" or "x."."""
+    dot = name.rfind(".")
+    return name[dot:] if 0 < dot < len(name) - 1 else ""
+
+
 def _format_type(format, path):
     """The type number for format (None: by the file's name)."""
     if format is None:
         # As the command-line host does: mol2 and SDF files by their usual extensions.
-        suffix = Path(os.fsdecode(path)).suffix
-        return FORMAT_ALIASES.get(suffix[1:], 0)
+        return FORMAT_ALIASES.get(_suffix(_base_name(path))[1:], 0)
     if isinstance(format, bool):
         raise TypeError("format must be a type number or a format name")
     if isinstance(format, int):
@@ -263,7 +267,7 @@ class _Reader:
         self._name = ctypes.create_string_buffer(_NAME_SIZE)
         # The name buffer starts with the file's base name, as the host gives it (the archive
         # reader keeps it for its first structure).
-        base = Path(os.fsdecode(path)).name
+        base = _base_name(path)
         stem = base.rsplit(".", 1)[0] if "." in base[1:] else base
         self._name.value = os.fsencode(stem)[:_NAME_SIZE - 1]
         # The read loop's state between batches: structures begun, inside a structure, zeros in a

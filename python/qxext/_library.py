@@ -10,11 +10,12 @@ import mmap
 import os
 import sys
 import threading
-from pathlib import Path
 
-_PACKAGE_DIR = Path(__file__).resolve().parent
+# Paths are plain strings here: pathlib costs a script more to import than the rest of the
+# package (library_path() still hands out a Path).
+_PACKAGE_DIR = os.path.dirname(os.path.realpath(__file__))
 # python/qxext/ sits two levels below the checkout's root, whose build folders hold the library.
-_CHECKOUT_DIR = _PACKAGE_DIR.parent.parent
+_CHECKOUT_DIR = os.path.dirname(os.path.dirname(_PACKAGE_DIR))
 
 
 class LibraryNotFoundError(OSError):
@@ -49,11 +50,16 @@ def batch_reader_file_name():
     return "libQxReadBatch.so"
 
 
-def build_folder_candidates(build=_CHECKOUT_DIR / "build"):
+def build_folder_candidates(build=os.path.join(_CHECKOUT_DIR, "build")):
     """Libraries in a checkout's build folders (build/bin, build/*/bin), newest first."""
     name = library_file_name()
-    found = [p for p in [build / "bin" / name, *sorted(build.glob("*/bin/" + name))] if p.is_file()]
-    return sorted(found, key=lambda p: p.stat().st_mtime, reverse=True)
+    try:
+        folders = sorted(d for d in os.listdir(build) if not d.startswith("."))
+    except OSError:
+        folders = []
+    paths = [os.path.join(build, "bin", name)] + [os.path.join(build, d, "bin", name) for d in folders]
+    found = [p for p in paths if os.path.isfile(p)]
+    return sorted(found, key=os.path.getmtime, reverse=True)
 
 
 def candidate_paths():
@@ -61,11 +67,12 @@ def candidate_paths():
     copy installed inside the package, then the checkout's build folders."""
     explicit = os.environ.get("QXEXT_LIBRARY")
     if explicit:
-        return [Path(os.path.abspath(explicit))]
-    installed = _PACKAGE_DIR / library_file_name()
-    candidates = [installed] if installed.is_file() else []
+        return [os.path.abspath(explicit)]
+    installed = os.path.join(_PACKAGE_DIR, library_file_name())
+    candidates = [installed] if os.path.isfile(installed) else []
     # Build folders only of a checkout, never near an installed copy of the package.
-    if (_CHECKOUT_DIR / "CMakeLists.txt").is_file() and (_CHECKOUT_DIR / "python" / "qxext").is_dir():
+    if (os.path.isfile(os.path.join(_CHECKOUT_DIR, "CMakeLists.txt"))
+            and os.path.isdir(os.path.join(_CHECKOUT_DIR, "python", "qxext"))):
         candidates += build_folder_candidates()
     return candidates
 
@@ -74,9 +81,9 @@ class Plugin:
     """The loaded library with the seven exports declared."""
 
     def __init__(self, path):
-        self.path = Path(path)
+        self.file = os.fspath(path)
         # CDLL: every export uses the C calling convention (cdecl), also on Windows.
-        self.dll = ctypes.CDLL(str(self.path))
+        self.dll = ctypes.CDLL(self.file)
         d = self.dll
         c_char_pp = ctypes.POINTER(ctypes.c_char_p)
         self.known_extensions = d.GenericKnownExtensions
@@ -107,6 +114,11 @@ class Plugin:
         self._batch_reader = False   # not looked for yet
 
     @property
+    def path(self):
+        from pathlib import Path
+        return Path(self.file)
+
+    @property
     def read_address(self):
         """GenericRead's address, for the batch reader to call."""
         return ctypes.cast(self.read_unchecked, ctypes.c_void_p).value
@@ -115,9 +127,9 @@ class Plugin:
     def batch_reader(self):
         """QxReadBatch from the plug-in's folder, or None when it is not there or cannot be loaded."""
         if self._batch_reader is False:
-            path = self.path.parent / batch_reader_file_name()
+            path = os.path.join(os.path.dirname(self.file), batch_reader_file_name())
             library = None
-            if path.is_file() and not needs_missing_sanitizer_runtime(path):
+            if os.path.isfile(path) and not needs_missing_sanitizer_runtime(path):
                 try:
                     library = BatchReaderLibrary(path)
                 except (OSError, AttributeError):
@@ -143,8 +155,8 @@ class BatchReaderLibrary:
     handle through the GenericRead address it is given, a batch of structures per call."""
 
     def __init__(self, path):
-        self.path = Path(path)
-        d = ctypes.CDLL(str(self.path))
+        self.file = os.fspath(path)
+        d = ctypes.CDLL(self.file)
         self.create = d.QxBatchReaderCreate
         self.create.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int,
                                 ctypes.c_int]
@@ -155,6 +167,11 @@ class BatchReaderLibrary:
         self.free = d.QxBatchReaderFree
         self.free.argtypes = [ctypes.c_void_p]
         self.free.restype = None
+
+    @property
+    def path(self):
+        from pathlib import Path
+        return Path(self.file)
 
 
 def batch_reader(plugin):
@@ -197,7 +214,7 @@ def _load():
             "from a checkout with the library built, or set QXEXT_LIBRARY to its full path")
     problems = []
     for path in candidates:
-        if not path.is_file():
+        if not os.path.isfile(path):
             problems.append(f"{path}: no such file")
             continue
         if needs_missing_sanitizer_runtime(path):

@@ -1,25 +1,15 @@
 """What the host's native input text holds: the charge line, the atom lines before ENDCART, the
 bonds of the HESSIAN block and the UNITCELL block."""
 
-from typing import List, NamedTuple, Optional, Tuple
+import collections
 
-Vector = Tuple[float, float, float]
-
-
-class NativeCell(NamedTuple):
-    origin: Vector
-    vectors: List[Vector]          # a, b, c in ångström
-    space_group: Optional[str]
-    symmetry_operators: List[str]
-
-
-class NativeStructure(NamedTuple):
-    charge: int
-    multiplicity: int
-    numbers: List[int]
-    positions: List[Vector]
-    cell: Optional[NativeCell]
-    bonds: List[Tuple[int, int, int]] = []   # (first, second, order), atoms counted from 0
+# origin (x, y, z); vectors: a, b, c in ångström; space_group: str or None; symmetry_operators:
+# a list of str.
+NativeCell = collections.namedtuple("NativeCell", "origin vectors space_group symmetry_operators")
+# charge, multiplicity; numbers: atomic numbers; positions: (x, y, z) each; cell: a NativeCell or
+# None; bonds: (first, second, order), atoms counted from 0.
+NativeStructure = collections.namedtuple("NativeStructure", "charge multiplicity numbers positions cell bonds",
+                                         defaults=([],))
 
 
 def _atom_line(line):

@@ -306,15 +306,15 @@ def test_reader_diagnostics_never_reach_the_text_or_standard_output(monkeypatch,
 def test_library_is_loaded_by_full_path_only(monkeypatch, tmp_path):
     monkeypatch.chdir(tmp_path)
     monkeypatch.setenv("QXEXT_LIBRARY", _library.library_file_name())
-    assert _library.candidate_paths() == [tmp_path / _library.library_file_name()]
+    assert _library.candidate_paths() == [str(tmp_path / _library.library_file_name())]
     with pytest.raises(qxext.LibraryNotFoundError, match="no such file"):
         _library._load()
     monkeypatch.delenv("QXEXT_LIBRARY")
     candidates = _library.candidate_paths()
-    assert all(p.is_absolute() for p in candidates)
+    assert all(os.path.isabs(p) for p in candidates)
     if not candidates:
         pytest.skip("no library in this checkout's build folders")
-    assert _library._load().path in candidates
+    assert _library._load().file in candidates
 
 
 def test_a_sanitizer_build_is_passed_over_without_its_runtime(monkeypatch, tmp_path):
