@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "text/numbers.hpp"
 #include "geometry/portable_math.hpp"
+#include "platform/platform.hpp"
+#include "text/numbers.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -394,7 +395,7 @@ bool isRightAngleBetween(const Vec3& u, const Vec3& v) noexcept {
     return isRightAngleCosine(cosineBetween(u, v, std::sqrt(squaredLength(u)), std::sqrt(squaredLength(v))));
 }
 
-void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
+void writeError(const std::string& text) { platform::writeStandardError(text.c_str()); }
 
 }  // namespace
 

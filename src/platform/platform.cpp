@@ -109,8 +109,11 @@ std::FILE* divertStandardOutput() {
     if (kept < 0) return nullptr;
     std::FILE* out = _fdopen(kept, "wb");
     _dup2(_fileno(stderr), _fileno(stdout));
-    // Unbuffered, as standard error is: diagnostics from both streams stay in the order made.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // Fully buffered: the plug-in flushes standard output before it writes to standard error,
+    // so diagnostics from both streams stay in the order made, and a file of many messages costs
+    // a system call per 64 kB rather than one per message.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     return out;
 }
 
@@ -177,12 +180,20 @@ std::FILE* divertStandardOutput() {
     if (kept < 0) return nullptr;
     std::FILE* out = fdopen(kept, "wb");
     dup2(fileno(stderr), fileno(stdout));
-    // Unbuffered, as standard error is: diagnostics from both streams stay in the order made.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // Fully buffered: the plug-in flushes standard output before it writes to standard error,
+    // so diagnostics from both streams stay in the order made, and a file of many messages costs
+    // a system call per 64 kB rather than one per message.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     return out;
 }
 
 #endif
+
+void writeStandardError(const char* text) {
+    std::fflush(stdout);
+    std::fputs(text, stderr);
+}
 
 std::FILE* anonymousTempFile() { return openTemporaryFile().release(); }
 

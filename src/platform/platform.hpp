@@ -48,6 +48,10 @@ bool isTerminal(std::FILE* stream);
 // zone each time), and the SDF emitter asks for the time once per record.
 std::int64_t secondsSinceEpoch();
 
+// Writes text to standard error after whatever standard output holds in its buffer, so that
+// where both streams meet (a console, a file both are diverted to) messages keep their order.
+void writeStandardError(const char* text);
+
 // Keeps a stream for the original standard output and points standard output at standard
 // error, so that diagnostics printed on stdout never mix into converted text.
 std::FILE* divertStandardOutput();

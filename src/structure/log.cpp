@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.hpp"
+#include "text/strings.hpp"
+
 namespace qx {
 
 namespace {
@@ -15,7 +18,7 @@ constexpr std::size_t kMessageLimit = 2046;
 
 void writeStandardError(const char* text) {
     if (text == nullptr) return;
-    std::fputs(text, stderr);
+    platform::writeStandardError(text);
     if (text[0] != '\0' && text[0] != ' ' && text[1] == '\0') std::fflush(stderr);
 }
 
@@ -37,6 +40,21 @@ LogCallback setLogCallback(LogCallback callback) noexcept {
 
 void writeConsole(const std::string& text) {
     if (gConsoleCallback != nullptr) gConsoleCallback(text.c_str());
+}
+
+void writeConsole(std::initializer_list<std::string_view> pieces) {
+    if (gConsoleCallback != &writeStandardOutput) {
+        std::string text;
+        for (const std::string_view piece : pieces) text.append(piece);
+        writeConsole(text);
+        return;
+    }
+    for (const std::string_view piece : pieces) {
+        // Up to the text's first NUL, as for a whole text.
+        const std::string_view shown = upToFirstNul(piece);
+        if (!shown.empty()) std::fwrite(shown.data(), 1, shown.size(), stdout);
+        if (shown.size() != piece.size()) return;
+    }
 }
 
 LogCallback setConsoleCallback(LogCallback callback) noexcept {

@@ -2,6 +2,7 @@
 // The diagnostics sink. Readers report what they skip or cannot handle through logMessage; the
 // module-wide callback writes each finished message to standard error.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ LogCallback setLogCallback(LogCallback callback) noexcept;
 // read protocol's callers divert standard output to standard error while they convert. Tests swap
 // the sink to capture it and must put back what they found.
 void writeConsole(const std::string& text);
+// The same for a text in pieces, as if joined: standard output gets them as they are, with no
+// copy of the whole text made first.
+void writeConsole(std::initializer_list<std::string_view> pieces);
 LogCallback setConsoleCallback(LogCallback callback) noexcept;
 
 }  // namespace qx

@@ -33,6 +33,9 @@ std::string fitText(std::string_view text, int width);
 // The text within the first 60 characters of a line, without leading and trailing white space.
 std::string_view trimField(std::string_view line) noexcept;
 
+// The text before its first NUL byte (all of it when there is none), as a C string reads it.
+std::string_view upToFirstNul(std::string_view text) noexcept;
+
 // Leading and trailing white space removed.
 std::string_view trim(std::string_view text) noexcept;
 std::string_view trimRight(std::string_view text) noexcept;

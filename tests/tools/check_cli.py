@@ -217,6 +217,13 @@ class Messages(Scratch):
         self.assertIn(f"{debug}: structure 1: DEBUG: B00 must be defined when atom coordinates are", verbose)
         # The quoted text of a DEBUG: line goes and comes with it.
         self.assertIn(f"{debug}: structure 1: ' (word: [stray]) <DEBUG>", verbose)
+        # Standard output is buffered while converting: a "DEBUG:" line printed before a warning
+        # on standard error still comes before it.
+        mixed = DATA / "cif" / "stray_word_then_warning.cif"
+        lines = run("convert", "-q", "-v", mixed)[2].splitlines()
+        self.assertEqual(lines[:3], [f"{mixed}: structure 1: DEBUG: problem handling line 'stray",
+                                     f"{mixed}: structure 1: ' (word: [stray]) <DIAMOND>",
+                                     f"{mixed}: structure 1: WARNING: assuming space group has the inversion operator"])
 
     def test_version(self):
         status, out, _ = run("--version")

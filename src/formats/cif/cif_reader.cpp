@@ -399,7 +399,7 @@ void addBondIndexed(StructureRecord& record, BondIndex& index, int first, int se
     record.bonds.push_back({first, second, order});
 }
 
-void printDebug(const std::string& text) { writeConsole(text); }
+void printDebug(std::initializer_list<std::string_view> pieces) { writeConsole(pieces); }
 
 // The element a label names: leading digits skipped, then up to three letters.
 int elementFromLabel(std::string_view label) {
@@ -556,7 +556,7 @@ struct CifReader {
                 if (coordinateLoopState == CoordinateLoop::open) {
                     coordinateLoopState = CoordinateLoop::reading;
                 } else if (value == CifValue::kCartesianX || value == CifValue::kFractionalX) {
-                    printDebug(cat("DEBUG: Warning! coordinates allready read! re-reading? <", structureName(), ">\n"));
+                    printDebug({"DEBUG: Warning! coordinates allready read! re-reading? <", name.view(), ">\n"});
                 }
                 if (isFractional(value)) fractional = true;
                 if (!isFractional(value) && tag.size() > 10 && tag[10] == '.' && k->keyPattern.starts_with("ATOM_SITE@")) {
@@ -665,7 +665,7 @@ struct CifReader {
                 break;
             case CifValue::kIsotropicDisplacement:
                 if (coordinateLoopState != CoordinateLoop::reading) {
-                    printDebug("DEBUG: B00 must be defined when atom coordinates are\n");
+                    printDebug({"DEBUG: B00 must be defined when atom coordinates are\n"});
                 }
                 break;
             case CifValue::kBondAtom1: bond.first = labels.find(record, value); break;
@@ -910,8 +910,8 @@ struct CifReader {
                     if (columnIndex == 0 && coordinateLoopState == CoordinateLoop::reading) beginAtom();
                     break;
                 case kOutside:
-                    printDebug(cat("DEBUG: problem handling line '", tokenizer.line, "' (word: [", token, "]) <",
-                                   structureName(), ">\n"));
+                    printDebug({"DEBUG: problem handling line '", tokenizer.line, "' (word: [", token, "]) <", name.view(),
+                                ">\n"});
                     continue;
             }
             processValue(token, kind == kCifNullValue);
