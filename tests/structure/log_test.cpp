@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/cif/cif_reader.hpp"
@@ -34,6 +36,37 @@ TEST(Console, EveryWriteGoesThroughTheSink) {
     bool stray = false;
     for (const std::string& line : console) stray = stray || line.starts_with("DEBUG: problem handling line 'stray words");
     EXPECT_TRUE(stray) << ::testing::PrintToString(console);
+}
+
+// A text in pieces prints as the joined text would, up to its first NUL, on standard output and
+// through a swapped sink alike.
+TEST(Console, PiecesPrintAsTheJoinedText) {
+    using namespace std::string_view_literals;
+    const std::string longWord(21, 'w');
+    const struct {
+        std::initializer_list<std::string_view> pieces;
+        std::string printed;
+    } cases[] = {
+        {{"DEBUG: ", "", "line '", "x y", "'\n"}, "DEBUG: line 'x y'\n"},
+        {{"ab", "c\0d"sv, "ef"}, "abc"},
+        {{"\0"sv, "never"}, ""},
+        {{longWord, "0123456\0tail"sv}, longWord + "0123456"},
+        {{"01234567\0"sv, "x"}, "01234567"},
+        {{"0123456789abcdef0\0"sv}, "0123456789abcdef0"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        writeConsole(c.pieces);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        std::vector<std::string> console;
+        gConsole = &console;
+        const LogCallback kept = setConsoleCallback(&captureConsole);
+        writeConsole(c.pieces);
+        setConsoleCallback(kept);
+        gConsole = nullptr;
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_EQ(console[0], c.printed);
+    }
 }
 
 }  // namespace
