@@ -309,9 +309,13 @@ int keywordRow(const TagKey& key) {
     return lookup.row(key);
 }
 
-const CifKeyword* findKeyword(std::string_view tag) {
-    const int row = keywordRow(TagKey(tag));
-    return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr;
+const CifKeyword* keywordOfRow(int row) { return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr; }
+
+const CifKeyword* findKeyword(std::string_view tag) { return keywordOfRow(keywordRow(TagKey(tag))); }
+
+// The same, with the rows of the tags met lately kept in memo.
+const CifKeyword* findKeyword(TextRowMemo& memo, std::string_view tag) {
+    return keywordOfRow(memo.row(tag, [](std::string_view t) { return keywordRow(TagKey(t)); }));
 }
 
 // ---- reader state --------------------------------------------------------------------------
@@ -548,7 +552,7 @@ struct CifReader {
     void declare(std::string_view tag) {
         if (parserState == kOutside) columnIndex = 0;
         // columnTypes has room for 64 columns: the columns beyond are ignored altogether.
-        const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(tag) : nullptr;
+        const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(handle.cifTags, tag) : nullptr;
         const CifValue value = k != nullptr ? k->value : CifValue::kNone;
         if (columnIndex < kMaxColumns) columnTypes[columnIndex] = value;
         if (k != nullptr) {
