@@ -722,18 +722,20 @@ struct CifReader {
         }
     }
 
-    // On to the next column, at the end of a row to the next row.
+    // On to the next column, at the end of a row to the next row (out of line: it comes once a
+    // row, the next column once a value).
     void endOfValue() {
-        ++columnIndex;
-        if (columnIndex == columnCount) {
-            if (coordinateLoopState == CoordinateLoop::reading && loopClass == kAtomSite) {
-                if (parserState != kPendingItem) emitRow();
-            } else if (loopClass == kBond) {
-                addBondIndexed(record, bondPlaces, bond.first, bond.second, bond.order);
-            }
-            columnIndex = 0;
-        }
+        if (++columnIndex == columnCount) endOfRow();
         if (parserState == kPendingItem) parserState = kOutside;
+    }
+
+    [[gnu::noinline]] void endOfRow() {
+        if (coordinateLoopState == CoordinateLoop::reading && loopClass == kAtomSite) {
+            if (parserState != kPendingItem) emitRow();
+        } else if (loopClass == kBond) {
+            addBondIndexed(record, bondPlaces, bond.first, bond.second, bond.order);
+        }
+        columnIndex = 0;
     }
 
     // A block that ended without an atom: nothing to hand over from it.
