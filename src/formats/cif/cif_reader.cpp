@@ -349,7 +349,7 @@ struct CurrentAtom {
         elementByLabel = false;
         x = y = z = 0;
         label.clear();
-        residue.assign("UNK");
+        if (std::string_view(residue) != "UNK") residue.assign("UNK");  // most often still so
         chain = ' ';
         sequence = 0;
         chainId.clear();
