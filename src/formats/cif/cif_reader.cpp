@@ -466,7 +466,10 @@ struct CifReader {
     std::string numberItem;
     std::string hallItem;
     bool numberLast = false;
-    std::vector<std::string> operators;
+    // The symmetry operators as the host receives them, each on its own line after two blanks:
+    // written as they are read, into one text.
+    std::string operatorText;
+    std::size_t operatorCount = 0;
 
     LabelIndex labels;
     BondIndex bondPlaces;
@@ -480,7 +483,8 @@ struct CifReader {
     bool keepRawLabels = false;           // the loop has a model column
     std::vector<std::string> rawLabels;   // each atom's label as given to addAtom
     std::vector<std::size_t> modelStarts; // the first atom of each model after the first
-    std::vector<int> droppedPositions{0}; // per model: alternative positions passed over
+    int firstModelDropped = 0;            // alternative positions passed over in the first model
+    std::vector<int> laterModelsDropped;  // and in each later one
     std::string lastModel;
     std::unordered_set<std::string> placedAtoms;  // atoms with an alternative location so far
     std::string atomKey;
@@ -529,7 +533,7 @@ struct CifReader {
         if (keepRawLabels && atom.model != lastModel) {
             if (record.atomCount() > 0) {
                 modelStarts.push_back(static_cast<std::size_t>(record.atomCount()));
-                droppedPositions.push_back(0);
+                laterModelsDropped.push_back(0);
             }
             lastModel = atom.model;
         }
@@ -541,7 +545,7 @@ struct CifReader {
                 atomKey.push_back('\x1f');
             }
             if (!placedAtoms.insert(atomKey).second) {
-                ++droppedPositions.back();
+                ++(laterModelsDropped.empty() ? firstModelDropped : laterModelsDropped.back());
                 return;
             }
         }
@@ -665,7 +669,14 @@ struct CifReader {
                 hallItem.assign(prefix(value, 63));
                 break;
             case CifValue::kSymmetryOperator:
-                operators.emplace_back(value);  // every one: their count is bounded by the file's size
+                // every one: their count is bounded by the file's size
+                if (operatorCount++ != 0) {
+                    operatorText.push_back('\n');
+                } else {
+                    operatorText.reserve(256);  // most often room for all of them
+                }
+                operatorText.append("  ");
+                operatorText.append(value);
                 break;
             case CifValue::kIsotropicDisplacement:
                 if (coordinateLoopState != CoordinateLoop::reading) {
@@ -834,7 +845,7 @@ struct CifReader {
         }
         if (!cellSeen) return;
         // A block that lists no operators gets those of the setting its symbols name.
-        const auto derived = operators.empty() ? symmetryFromSymbols(hallItem, nameItem, numberItem, a, b, c)
+        const auto derived = operatorCount == 0 ? symmetryFromSymbols(hallItem, nameItem, numberItem, a, b, c)
                                                : std::nullopt;
         const auto row = derived ? std::optional<SpaceGroupRow>(derived->row) : chooseSpaceGroup(a, b, c);
         UnitCell cell;
@@ -854,14 +865,8 @@ struct CifReader {
             record.spaceGroupText = std::string{};
             logMessage(cat("CIF block ", structureName(), ": no space-group setting fits the cell; the space group is left empty\n"));
         }
-        if (!operators.empty()) {
-            std::string text;
-            for (std::size_t i = 0; i < operators.size(); ++i) {
-                if (i != 0) text.push_back('\n');
-                text.append("  ");
-                text.append(operators[i]);
-            }
-            record.symmetryText = std::move(text);
+        if (operatorCount != 0) {
+            record.symmetryText = std::move(operatorText);
         } else if (derived) {
             record.symmetryText = derived->operators;
         }
@@ -934,7 +939,7 @@ struct CifReader {
         std::string next = endedAtBlock ? std::string(tokenizer.line.substr(tokenizer.tokenStart)) : std::string{};
         if (!modelStarts.empty()) queueLaterModels();
         handle.pendingLine = std::move(next);
-        logPassedOver(name.view(), droppedPositions.front());
+        logPassedOver(name.view(), firstModelDropped);
         return kReadOk;
     }
 
@@ -946,7 +951,7 @@ struct CifReader {
         for (std::size_t m = 0; m < modelStarts.size(); ++m) {
             ReadContext::QueuedStructure& q = handle.queued.emplace_back();
             q.name = std::string(name.view());
-            q.passedOver = droppedPositions[m + 1];
+            q.passedOver = laterModelsDropped[m];
             StructureRecord& model = q.record;
             model.comments = record.comments;
             model.commentsCapacity = record.commentsCapacity;
