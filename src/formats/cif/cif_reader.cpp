@@ -613,7 +613,12 @@ struct CifReader {
                 return;
             }
         }
-        storeValue(type, value, isNull);
+        // Nothing is done with a value of a column the table has no row for, nor with a
+        // displacement given with the coordinates.
+        if (type != CifValue::kNone &&
+            (type != CifValue::kIsotropicDisplacement || coordinateLoopState != CoordinateLoop::reading)) {
+            storeValue(type, value, isNull);
+        }
         endOfValue();
     }
 
