@@ -325,13 +325,29 @@ enum class CoordinateLoop { open, reading, closed };
 
 constexpr std::size_t kMaxColumns = 64;
 
+// An atom's label, up to 79 characters, in place: it is set once a row.
+struct LabelText {
+    static constexpr std::size_t kLimit = 79;
+    std::array<char, kLimit> chars{};
+    std::size_t size = 0;
+
+    // The text, cut at kLimit characters.
+    void assign(std::string_view text) noexcept {
+        size = text.size() < kLimit ? text.size() : kLimit;
+        if (size != 0) std::memcpy(chars.data(), text.data(), size);
+    }
+    void clear() noexcept { size = 0; }
+    [[nodiscard]] bool empty() const noexcept { return size == 0; }
+    [[nodiscard]] std::string_view view() const noexcept { return {chars.data(), size}; }
+};
+
 struct CurrentAtom {
     int atomicNumber = 0;
     // The element is the label's, worked out only when the atom is stored (a type symbol read
     // after the label most often gives it).
     bool elementByLabel = false;
     double x = 0, y = 0, z = 0;
-    std::string label;             // up to 79 characters
+    LabelText label;
     std::string residue = "UNK";   // up to 9 characters
     char chain = ' ';
     int sequence = 0;
@@ -499,7 +515,7 @@ struct CifReader {
     void settleElement() {
         if (!atom.elementByLabel) return;
         atom.elementByLabel = false;
-        if (const int z = elementFromLabel(atom.label); z > 0) atom.atomicNumber = z;
+        if (const int z = elementFromLabel(atom.label.view()); z > 0) atom.atomicNumber = z;
     }
 
     void beginAtom() {
@@ -510,8 +526,8 @@ struct CifReader {
     void emitAtom(const CurrentAtom& a, bool withResidue) {
         if (!withResidue || a.label.empty() || a.sequence < 1 || a.residue == "UNK") {
             // the label as read, without a copy
-            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label);
-            if (keepRawLabels) rawLabels.push_back(a.label);
+            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label.view());
+            if (keepRawLabels) rawLabels.emplace_back(a.label.view());
             return;
         }
         std::string label;
@@ -522,7 +538,7 @@ struct CifReader {
         label.append(a.residue);
         putInt(label, a.sequence);
         label.push_back(':');
-        label.append(a.label);
+        label.append(a.label.view());
         addAtom(record, a.atomicNumber, a.x, a.y, a.z, label);
         if (keepRawLabels) rawLabels.push_back(std::move(label));
     }
@@ -539,9 +555,10 @@ struct CifReader {
         }
         if (!atom.altLocation.empty()) {
             atomKey.clear();
-            for (const std::string* part : {&atom.model, &atom.chainId, &atom.sequenceText, &atom.authorSequence,
-                                            &atom.insertionCode, &atom.label}) {
-                atomKey.append(*part);
+            for (const std::string_view part : {std::string_view(atom.model), std::string_view(atom.chainId),
+                                                std::string_view(atom.sequenceText), std::string_view(atom.authorSequence),
+                                                std::string_view(atom.insertionCode), atom.label.view()}) {
+                atomKey.append(part);
                 atomKey.push_back('\x1f');
             }
             if (!placedAtoms.insert(atomKey).second) {
@@ -730,7 +747,7 @@ struct CifReader {
                 break;
             case CifValue::kAtomLabel:
                 settleElement();  // an earlier label's element, before its text goes
-                atom.label.assign(prefix(value, 79));
+                atom.label.assign(value);
                 if (atom.atomicNumber < 1) atom.elementByLabel = true;
                 break;
             default:
