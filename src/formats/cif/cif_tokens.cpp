@@ -161,8 +161,13 @@ void startCifTokens(CifTokenizer& t, InputStream& stream, std::string_view text)
 
 int nextCifToken(CifTokenizer& t, std::string_view& token) {
     for (;;) {
-        while (t.position < t.line.size() && isBlank(t.line[t.position])) ++t.position;
-        if (t.position < t.line.size() && t.line[t.position] != '#') break;
+        // (by a copy of the place: a character read could be a byte of t.position, which would
+        // otherwise be stored at every step)
+        const std::string_view text = t.line;
+        std::size_t position = t.position;
+        while (position < text.size() && isBlank(text[position])) ++position;
+        t.position = position;
+        if (position < text.size() && text[position] != '#') break;
         // the end of the line, or a comment: on to the next line
         if (!readLine(t)) {
             token = {};
