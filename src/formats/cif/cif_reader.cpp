@@ -632,11 +632,28 @@ struct CifReader {
         }
         // Nothing is done with a value of a column the table has no row for, nor with a
         // displacement given with the coordinates.
-        if (type != CifValue::kNone &&
-            (type != CifValue::kIsotropicDisplacement || coordinateLoopState != CoordinateLoop::reading)) {
+        if (type == CifValue::kAtomLabel || type == CifValue::kTypeSymbol) {
+            storeAtomName(type, value);
+        } else if (type != CifValue::kNone &&
+                   (type != CifValue::kIsotropicDisplacement || coordinateLoopState != CoordinateLoop::reading)) {
             storeValue(type, value, isNull);
         }
         endOfValue();
+    }
+
+    // A label or a type symbol: a value of most rows of a coordinate loop, by a road of its own
+    // (storeValue saves more registers).
+    [[gnu::noinline]] void storeAtomName(CifValue type, std::string_view value) {
+        if (type == CifValue::kTypeSymbol) {
+            if (const int z = elementFromTypeSymbol(value); z > 0) {
+                atom.atomicNumber = z;
+                atom.elementByLabel = false;  // the label's would give way to it
+            }
+            return;
+        }
+        settleElement();  // an earlier label's element, before its text goes
+        atom.label.assign(value);
+        if (atom.atomicNumber < 1) atom.elementByLabel = true;
     }
 
     [[gnu::noinline]] void storeValue(CifValue type, std::string_view value, bool isNull) {
@@ -666,10 +683,8 @@ struct CifReader {
                 zSeen = true;
                 break;
             case CifValue::kTypeSymbol:
-                if (const int z = elementFromTypeSymbol(value); z > 0) {
-                    atom.atomicNumber = z;
-                    atom.elementByLabel = false;  // the label's would give way to it
-                }
+            case CifValue::kAtomLabel:
+                storeAtomName(type, value);
                 break;
             case CifValue::kCellA: if (number.ok()) cellA = number.value; cellSeen = true; break;
             case CifValue::kCellB: if (number.ok()) cellB = number.value; break;
@@ -744,11 +759,6 @@ struct CifReader {
                     fractTransform[i] = number.value;
                     fractSeen |= 1U << i;
                 }
-                break;
-            case CifValue::kAtomLabel:
-                settleElement();  // an earlier label's element, before its text goes
-                atom.label.assign(value);
-                if (atom.atomicNumber < 1) atom.elementByLabel = true;
                 break;
             default:
                 break;
