@@ -318,6 +318,40 @@ const CifKeyword* findKeyword(TextRowMemo& memo, std::string_view tag) {
     return keywordOfRow(memo.row(tag, [](std::string_view t) { return keywordRow(TagKey(t)); }));
 }
 
+// parseCifNumber, inline where the coordinates are read.
+[[gnu::always_inline]] inline Parsed<double> readCifNumber(std::string_view text) noexcept {
+    // The quick road is parseShortDecimal's, on the text up to "(" (nothing after it can
+    // lengthen the decimal before it), in the same pass that finds the "(".
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const begin = p;
+    const char* const limit = end - begin > 16 ? begin + 16 : end;  // a longer decimal takes the general road
+    unsigned long long mantissa = 0;
+    const auto digitRun = [&] {
+        for (; p != limit; ++p) {
+            const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+            if (d >= 10) break;
+            mantissa = mantissa * 10 + d;
+        }
+    };
+    digitRun();
+    std::ptrdiff_t digits = p - begin;
+    std::ptrdiff_t decimals = 0;
+    if (p != limit && *p == '.') {
+        const char* const point = p++;
+        digitRun();
+        decimals = p - point - 1;
+        digits += decimals;
+    }
+    if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
+        const double v = static_cast<double>(mantissa) / qx::detail::kPowersOfTen[decimals];
+        return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
+    }
+    return parseDoublePrefix(text);
+}
+
 // ---- reader state --------------------------------------------------------------------------
 
 enum ParserState : int { kOutside = 0, kLoopHeader = 1, kLoopBody = 2, kPendingItem = -1 };
@@ -617,7 +651,7 @@ struct CifReader {
         // Most values are coordinates that read as numbers: stored here, the rest by storeValue
         // (out of line, so that this road keeps few registers to save).
         if (isCoordinate(type) && !isNull) {
-            if (const Parsed<double> number = parseCifNumber(value); number.ok()) {
+            if (const Parsed<double> number = readCifNumber(value); number.ok()) {
                 if (type == CifValue::kCartesianX || type == CifValue::kFractionalX) {
                     atom.x = number.value;
                 } else if (type == CifValue::kCartesianY || type == CifValue::kFractionalY) {
@@ -1028,38 +1062,7 @@ CifValue cifValueType(std::string_view tag) {
     return k != nullptr ? k->value : CifValue::kNone;
 }
 
-Parsed<double> parseCifNumber(std::string_view text) noexcept {
-    // The quick road is parseShortDecimal's, on the text up to "(" (nothing after it can
-    // lengthen the decimal before it), in the same pass that finds the "(".
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    const char* const begin = p;
-    const char* const limit = end - begin > 16 ? begin + 16 : end;  // a longer decimal takes the general road
-    unsigned long long mantissa = 0;
-    const auto digitRun = [&] {
-        for (; p != limit; ++p) {
-            const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-            if (d >= 10) break;
-            mantissa = mantissa * 10 + d;
-        }
-    };
-    digitRun();
-    std::ptrdiff_t digits = p - begin;
-    std::ptrdiff_t decimals = 0;
-    if (p != limit && *p == '.') {
-        const char* const point = p++;
-        digitRun();
-        decimals = p - point - 1;
-        digits += decimals;
-    }
-    if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
-        const double v = static_cast<double>(mantissa) / qx::detail::kPowersOfTen[decimals];
-        return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
-    }
-    return parseDoublePrefix(text);
-}
+Parsed<double> parseCifNumber(std::string_view text) noexcept { return readCifNumber(text); }
 
 void addBond(StructureRecord& record, int first, int second, int order) {
     if (first < 0 || second < 0 || order <= 0) return;
