@@ -16,6 +16,7 @@
 #include "text/line_reader.hpp"
 #include "text/name_buffer.hpp"
 #include "text/numbers.hpp"
+#include "text/text_row_memo.hpp"
 
 namespace qx {
 
@@ -44,6 +45,7 @@ struct ReadContext {
     // The last space-group name and cell a CIF block was looked up with, and the answer.
     SpaceGroupMemo spaceGroups;
     CellVectorsMemo cells;  // and the last cell's vectors
+    TextRowMemo cifTags;    // the keyword rows of the CIF tags met lately
 };
 
 // Reads one line under policy, as readLine does, and counts it in context.lineNumber. The pieces

@@ -309,9 +309,47 @@ int keywordRow(const TagKey& key) {
     return lookup.row(key);
 }
 
-const CifKeyword* findKeyword(std::string_view tag) {
-    const int row = keywordRow(TagKey(tag));
-    return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr;
+const CifKeyword* keywordOfRow(int row) { return row >= 0 ? &kKeywords[static_cast<std::size_t>(row)] : nullptr; }
+
+const CifKeyword* findKeyword(std::string_view tag) { return keywordOfRow(keywordRow(TagKey(tag))); }
+
+// The same, with the rows of the tags met lately kept in memo.
+const CifKeyword* findKeyword(TextRowMemo& memo, std::string_view tag) {
+    return keywordOfRow(memo.row(tag, [](std::string_view t) { return keywordRow(TagKey(t)); }));
+}
+
+// parseCifNumber, inline where the coordinates are read.
+[[gnu::always_inline]] inline Parsed<double> readCifNumber(std::string_view text) noexcept {
+    // The quick road is parseShortDecimal's, on the text up to "(" (nothing after it can
+    // lengthen the decimal before it), in the same pass that finds the "(".
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const begin = p;
+    const char* const limit = end - begin > 16 ? begin + 16 : end;  // a longer decimal takes the general road
+    unsigned long long mantissa = 0;
+    const auto digitRun = [&] {
+        for (; p != limit; ++p) {
+            const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+            if (d >= 10) break;
+            mantissa = mantissa * 10 + d;
+        }
+    };
+    digitRun();
+    std::ptrdiff_t digits = p - begin;
+    std::ptrdiff_t decimals = 0;
+    if (p != limit && *p == '.') {
+        const char* const point = p++;
+        digitRun();
+        decimals = p - point - 1;
+        digits += decimals;
+    }
+    if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
+        const double v = static_cast<double>(mantissa) / qx::detail::kPowersOfTen[decimals];
+        return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
+    }
+    return parseDoublePrefix(text);
 }
 
 // ---- reader state --------------------------------------------------------------------------
@@ -321,13 +359,29 @@ enum class CoordinateLoop { open, reading, closed };
 
 constexpr std::size_t kMaxColumns = 64;
 
+// An atom's label, up to 79 characters, in place: it is set once a row.
+struct LabelText {
+    static constexpr std::size_t kLimit = 79;
+    std::array<char, kLimit> chars{};
+    std::size_t size = 0;
+
+    // The text, cut at kLimit characters.
+    void assign(std::string_view text) noexcept {
+        size = text.size() < kLimit ? text.size() : kLimit;
+        if (size != 0) std::memcpy(chars.data(), text.data(), size);
+    }
+    void clear() noexcept { size = 0; }
+    [[nodiscard]] bool empty() const noexcept { return size == 0; }
+    [[nodiscard]] std::string_view view() const noexcept { return {chars.data(), size}; }
+};
+
 struct CurrentAtom {
     int atomicNumber = 0;
     // The element is the label's, worked out only when the atom is stored (a type symbol read
     // after the label most often gives it).
     bool elementByLabel = false;
     double x = 0, y = 0, z = 0;
-    std::string label;             // up to 79 characters
+    LabelText label;
     std::string residue = "UNK";   // up to 9 characters
     char chain = ' ';
     int sequence = 0;
@@ -345,7 +399,7 @@ struct CurrentAtom {
         elementByLabel = false;
         x = y = z = 0;
         label.clear();
-        residue.assign("UNK");
+        if (std::string_view(residue) != "UNK") residue.assign("UNK");  // most often still so
         chain = ' ';
         sequence = 0;
         chainId.clear();
@@ -462,7 +516,10 @@ struct CifReader {
     std::string numberItem;
     std::string hallItem;
     bool numberLast = false;
-    std::vector<std::string> operators;
+    // The symmetry operators as the host receives them, each on its own line after two blanks:
+    // written as they are read, into one text.
+    std::string operatorText;
+    std::size_t operatorCount = 0;
 
     LabelIndex labels;
     BondIndex bondPlaces;
@@ -476,7 +533,8 @@ struct CifReader {
     bool keepRawLabels = false;           // the loop has a model column
     std::vector<std::string> rawLabels;   // each atom's label as given to addAtom
     std::vector<std::size_t> modelStarts; // the first atom of each model after the first
-    std::vector<int> droppedPositions{0}; // per model: alternative positions passed over
+    int firstModelDropped = 0;            // alternative positions passed over in the first model
+    std::vector<int> laterModelsDropped;  // and in each later one
     std::string lastModel;
     std::unordered_set<std::string> placedAtoms;  // atoms with an alternative location so far
     std::string atomKey;
@@ -491,7 +549,7 @@ struct CifReader {
     void settleElement() {
         if (!atom.elementByLabel) return;
         atom.elementByLabel = false;
-        if (const int z = elementFromLabel(atom.label); z > 0) atom.atomicNumber = z;
+        if (const int z = elementFromLabel(atom.label.view()); z > 0) atom.atomicNumber = z;
     }
 
     void beginAtom() {
@@ -502,8 +560,8 @@ struct CifReader {
     void emitAtom(const CurrentAtom& a, bool withResidue) {
         if (!withResidue || a.label.empty() || a.sequence < 1 || a.residue == "UNK") {
             // the label as read, without a copy
-            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label);
-            if (keepRawLabels) rawLabels.push_back(a.label);
+            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label.view());
+            if (keepRawLabels) rawLabels.emplace_back(a.label.view());
             return;
         }
         std::string label;
@@ -514,7 +572,7 @@ struct CifReader {
         label.append(a.residue);
         putInt(label, a.sequence);
         label.push_back(':');
-        label.append(a.label);
+        label.append(a.label.view());
         addAtom(record, a.atomicNumber, a.x, a.y, a.z, label);
         if (keepRawLabels) rawLabels.push_back(std::move(label));
     }
@@ -525,19 +583,20 @@ struct CifReader {
         if (keepRawLabels && atom.model != lastModel) {
             if (record.atomCount() > 0) {
                 modelStarts.push_back(static_cast<std::size_t>(record.atomCount()));
-                droppedPositions.push_back(0);
+                laterModelsDropped.push_back(0);
             }
             lastModel = atom.model;
         }
         if (!atom.altLocation.empty()) {
             atomKey.clear();
-            for (const std::string* part : {&atom.model, &atom.chainId, &atom.sequenceText, &atom.authorSequence,
-                                            &atom.insertionCode, &atom.label}) {
-                atomKey.append(*part);
+            for (const std::string_view part : {std::string_view(atom.model), std::string_view(atom.chainId),
+                                                std::string_view(atom.sequenceText), std::string_view(atom.authorSequence),
+                                                std::string_view(atom.insertionCode), atom.label.view()}) {
+                atomKey.append(part);
                 atomKey.push_back('\x1f');
             }
             if (!placedAtoms.insert(atomKey).second) {
-                ++droppedPositions.back();
+                ++(laterModelsDropped.empty() ? firstModelDropped : laterModelsDropped.back());
                 return;
             }
         }
@@ -548,7 +607,7 @@ struct CifReader {
     void declare(std::string_view tag) {
         if (parserState == kOutside) columnIndex = 0;
         // columnTypes has room for 64 columns: the columns beyond are ignored altogether.
-        const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(tag) : nullptr;
+        const CifKeyword* k = columnIndex < kMaxColumns ? findKeyword(handle.cifTags, tag) : nullptr;
         const CifValue value = k != nullptr ? k->value : CifValue::kNone;
         if (columnIndex < kMaxColumns) columnTypes[columnIndex] = value;
         if (k != nullptr) {
@@ -592,7 +651,7 @@ struct CifReader {
         // Most values are coordinates that read as numbers: stored here, the rest by storeValue
         // (out of line, so that this road keeps few registers to save).
         if (isCoordinate(type) && !isNull) {
-            if (const Parsed<double> number = parseCifNumber(value); number.ok()) {
+            if (const Parsed<double> number = readCifNumber(value); number.ok()) {
                 if (type == CifValue::kCartesianX || type == CifValue::kFractionalX) {
                     atom.x = number.value;
                 } else if (type == CifValue::kCartesianY || type == CifValue::kFractionalY) {
@@ -605,8 +664,30 @@ struct CifReader {
                 return;
             }
         }
-        storeValue(type, value, isNull);
+        // Nothing is done with a value of a column the table has no row for, nor with a
+        // displacement given with the coordinates.
+        if (type == CifValue::kAtomLabel || type == CifValue::kTypeSymbol) {
+            storeAtomName(type, value);
+        } else if (type != CifValue::kNone &&
+                   (type != CifValue::kIsotropicDisplacement || coordinateLoopState != CoordinateLoop::reading)) {
+            storeValue(type, value, isNull);
+        }
         endOfValue();
+    }
+
+    // A label or a type symbol: a value of most rows of a coordinate loop, by a road of its own
+    // (storeValue saves more registers).
+    [[gnu::noinline]] void storeAtomName(CifValue type, std::string_view value) {
+        if (type == CifValue::kTypeSymbol) {
+            if (const int z = elementFromTypeSymbol(value); z > 0) {
+                atom.atomicNumber = z;
+                atom.elementByLabel = false;  // the label's would give way to it
+            }
+            return;
+        }
+        settleElement();  // an earlier label's element, before its text goes
+        atom.label.assign(value);
+        if (atom.atomicNumber < 1) atom.elementByLabel = true;
     }
 
     [[gnu::noinline]] void storeValue(CifValue type, std::string_view value, bool isNull) {
@@ -636,10 +717,8 @@ struct CifReader {
                 zSeen = true;
                 break;
             case CifValue::kTypeSymbol:
-                if (const int z = elementFromTypeSymbol(value); z > 0) {
-                    atom.atomicNumber = z;
-                    atom.elementByLabel = false;  // the label's would give way to it
-                }
+            case CifValue::kAtomLabel:
+                storeAtomName(type, value);
                 break;
             case CifValue::kCellA: if (number.ok()) cellA = number.value; cellSeen = true; break;
             case CifValue::kCellB: if (number.ok()) cellB = number.value; break;
@@ -661,7 +740,14 @@ struct CifReader {
                 hallItem.assign(prefix(value, 63));
                 break;
             case CifValue::kSymmetryOperator:
-                operators.emplace_back(value);  // every one: their count is bounded by the file's size
+                // every one: their count is bounded by the file's size
+                if (operatorCount++ != 0) {
+                    operatorText.push_back('\n');
+                } else {
+                    operatorText.reserve(256);  // most often room for all of them
+                }
+                operatorText.append("  ");
+                operatorText.append(value);
                 break;
             case CifValue::kIsotropicDisplacement:
                 if (coordinateLoopState != CoordinateLoop::reading) {
@@ -708,28 +794,25 @@ struct CifReader {
                     fractSeen |= 1U << i;
                 }
                 break;
-            case CifValue::kAtomLabel:
-                settleElement();  // an earlier label's element, before its text goes
-                atom.label.assign(prefix(value, 79));
-                if (atom.atomicNumber < 1) atom.elementByLabel = true;
-                break;
             default:
                 break;
         }
     }
 
-    // On to the next column, at the end of a row to the next row.
+    // On to the next column, at the end of a row to the next row (out of line: it comes once a
+    // row, the next column once a value).
     void endOfValue() {
-        ++columnIndex;
-        if (columnIndex == columnCount) {
-            if (coordinateLoopState == CoordinateLoop::reading && loopClass == kAtomSite) {
-                if (parserState != kPendingItem) emitRow();
-            } else if (loopClass == kBond) {
-                addBondIndexed(record, bondPlaces, bond.first, bond.second, bond.order);
-            }
-            columnIndex = 0;
-        }
+        if (++columnIndex == columnCount) endOfRow();
         if (parserState == kPendingItem) parserState = kOutside;
+    }
+
+    [[gnu::noinline]] void endOfRow() {
+        if (coordinateLoopState == CoordinateLoop::reading && loopClass == kAtomSite) {
+            if (parserState != kPendingItem) emitRow();
+        } else if (loopClass == kBond) {
+            addBondIndexed(record, bondPlaces, bond.first, bond.second, bond.order);
+        }
+        columnIndex = 0;
     }
 
     // A block that ended without an atom: nothing to hand over from it.
@@ -828,7 +911,7 @@ struct CifReader {
         }
         if (!cellSeen) return;
         // A block that lists no operators gets those of the setting its symbols name.
-        const auto derived = operators.empty() ? symmetryFromSymbols(hallItem, nameItem, numberItem, a, b, c)
+        const auto derived = operatorCount == 0 ? symmetryFromSymbols(hallItem, nameItem, numberItem, a, b, c)
                                                : std::nullopt;
         const auto row = derived ? std::optional<SpaceGroupRow>(derived->row) : chooseSpaceGroup(a, b, c);
         UnitCell cell;
@@ -848,14 +931,8 @@ struct CifReader {
             record.spaceGroupText = std::string{};
             logMessage(cat("CIF block ", structureName(), ": no space-group setting fits the cell; the space group is left empty\n"));
         }
-        if (!operators.empty()) {
-            std::string text;
-            for (std::size_t i = 0; i < operators.size(); ++i) {
-                if (i != 0) text.push_back('\n');
-                text.append("  ");
-                text.append(operators[i]);
-            }
-            record.symmetryText = std::move(text);
+        if (operatorCount != 0) {
+            record.symmetryText = std::move(operatorText);
         } else if (derived) {
             record.symmetryText = derived->operators;
         }
@@ -928,7 +1005,7 @@ struct CifReader {
         std::string next = endedAtBlock ? std::string(tokenizer.line.substr(tokenizer.tokenStart)) : std::string{};
         if (!modelStarts.empty()) queueLaterModels();
         handle.pendingLine = std::move(next);
-        logPassedOver(name.view(), droppedPositions.front());
+        logPassedOver(name.view(), firstModelDropped);
         return kReadOk;
     }
 
@@ -940,7 +1017,7 @@ struct CifReader {
         for (std::size_t m = 0; m < modelStarts.size(); ++m) {
             ReadContext::QueuedStructure& q = handle.queued.emplace_back();
             q.name = std::string(name.view());
-            q.passedOver = droppedPositions[m + 1];
+            q.passedOver = laterModelsDropped[m];
             StructureRecord& model = q.record;
             model.comments = record.comments;
             model.commentsCapacity = record.commentsCapacity;
@@ -985,38 +1062,7 @@ CifValue cifValueType(std::string_view tag) {
     return k != nullptr ? k->value : CifValue::kNone;
 }
 
-Parsed<double> parseCifNumber(std::string_view text) noexcept {
-    // The quick road is parseShortDecimal's, on the text up to "(" (nothing after it can
-    // lengthen the decimal before it), in the same pass that finds the "(".
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    const char* const begin = p;
-    const char* const limit = end - begin > 16 ? begin + 16 : end;  // a longer decimal takes the general road
-    unsigned long long mantissa = 0;
-    const auto digitRun = [&] {
-        for (; p != limit; ++p) {
-            const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-            if (d >= 10) break;
-            mantissa = mantissa * 10 + d;
-        }
-    };
-    digitRun();
-    std::ptrdiff_t digits = p - begin;
-    std::ptrdiff_t decimals = 0;
-    if (p != limit && *p == '.') {
-        const char* const point = p++;
-        digitRun();
-        decimals = p - point - 1;
-        digits += decimals;
-    }
-    if ((p == end || *p == '(') && digits >= 1 && digits <= 15) {
-        const double v = static_cast<double>(mantissa) / qx::detail::kPowersOfTen[decimals];
-        return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
-    }
-    return parseDoublePrefix(text);
-}
+Parsed<double> parseCifNumber(std::string_view text) noexcept { return readCifNumber(text); }
 
 void addBond(StructureRecord& record, int first, int second, int order) {
     if (first < 0 || second < 0 || order <= 0) return;

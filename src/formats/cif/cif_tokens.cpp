@@ -65,6 +65,30 @@ std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
     return i;
 }
 
+// Where the first quote c, line feed or carriage return from line[from] on is, or the end of the
+// line: eight characters at a time while eight are left, as wordEnd; (y - 0x0101..) & ~y & 0x80..
+// marks the zero bytes of y = x ^ "cc..", and the lowest mark is a true one.
+std::size_t quoteStop(std::string_view line, std::size_t from, char c) noexcept {
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        const std::uint64_t quotes = kOnes * static_cast<unsigned char>(c);
+        while (i + 8 <= line.size()) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, line.data() + i, sizeof x);
+            const std::uint64_t q = x ^ quotes;
+            const std::uint64_t n = x ^ (kOnes * '\n');
+            const std::uint64_t r = x ^ (kOnes * '\r');
+            const std::uint64_t marks = (((q - kOnes) & ~q) | ((n - kOnes) & ~n) | ((r - kOnes) & ~r)) & kHighs;
+            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            i += 8;
+        }
+    }
+    while (i < line.size() && line[i] != c && line[i] != '\n' && line[i] != '\r') ++i;
+    return i;
+}
+
 // At most 1022 characters and a line feed: a longer line comes in pieces.
 constexpr LinePolicy kLines = kInputPieces.withLimit(1022);
 
@@ -114,17 +138,11 @@ bool readLine(CifTokenizer& t) {
     const std::string_view line = t.line;
     const std::size_t start = t.position;
     const char c = line[start];
-    std::size_t i = start + 1;
-    std::size_t end = line.size();
-    for (; i < line.size(); ++i) {
-        if (line[i] == '\n' || line[i] == '\r') {
-            end = i;
-            break;
-        }
-        if (line[i] == c && (i + 1 >= line.size() || isSpace(line[i + 1]))) {
-            end = i;
-            break;
-        }
+    std::size_t end = start + 1;
+    for (;; ++end) {
+        end = quoteStop(line, end, c);
+        if (end >= line.size() || line[end] != c) break;  // the line ends there
+        if (end + 1 >= line.size() || isSpace(line[end + 1])) break;
     }
     token = line.substr(start + 1, end - start - 1);
     t.position = end < line.size() && line[end] == c ? end + 1 : end;
@@ -143,8 +161,13 @@ void startCifTokens(CifTokenizer& t, InputStream& stream, std::string_view text)
 
 int nextCifToken(CifTokenizer& t, std::string_view& token) {
     for (;;) {
-        while (t.position < t.line.size() && isBlank(t.line[t.position])) ++t.position;
-        if (t.position < t.line.size() && t.line[t.position] != '#') break;
+        // (by a copy of the place: a character read could be a byte of t.position, which would
+        // otherwise be stored at every step)
+        const std::string_view text = t.line;
+        std::size_t position = t.position;
+        while (position < text.size() && isBlank(text[position])) ++position;
+        t.position = position;
+        if (position < text.size() && text[position] != '#') break;
         // the end of the line, or a comment: on to the next line
         if (!readLine(t)) {
             token = {};

@@ -106,6 +106,10 @@ TEST(CifTokens, KindsAndTexts) {
          {{kCifQuotedValue, "O'Neil"}, {kCifQuotedValue, "a\"b c"}, {kCifQuotedValue, "x \"y"}, {kCifWord, "z\""},
           {kCifQuotedValue, "open to the end"}, {kCifEnd, ""}}},
         {"''\n", {{kCifQuotedValue, ""}, {kCifEnd, ""}}},
+        // the same past the first eight characters of a value, and a value cut by the line's end
+        {"'a long value, it's quoted'  \"and a longer one, cut by a return\r\n",
+         {{kCifQuotedValue, "a long value, it's quoted"}, {kCifQuotedValue, "and a longer one, cut by a return"},
+          {kCifEnd, ""}}},
         // "#" ends a bare word and the line; comment lines are dropped
         {"ab#cd ef\n# a comment\n  # another\ngh\n", {{kCifWord, "ab"}, {kCifWord, "gh"}, {kCifEnd, ""}}},
         // a blank line is a token; the one right after it is read with it
