@@ -112,7 +112,7 @@ EmitStatus emitMol2(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
             case kAtoms: {
                 // The atom lines are kept for a structure with the same atoms (row_memo.hpp).
                 RowMemo& memo = c.rowMemos[0];
-                if (c.index == 0) memo.begin(r, kRowAtoms, 0);
+                if (c.index == 0) memo.begin(r, kRowAtoms, kMol2AtomRows);
                 if (memo.replaying()) {
                     if (!memo.replay(c.index, out)) return EmitStatus::kMore;
                 } else {

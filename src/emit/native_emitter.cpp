@@ -297,7 +297,7 @@ SectionResult header(const StructureRecord& r, EmitCursor& c, OutputBuffer& out,
 
 SectionResult atoms(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     RowMemo& memo = c.rowMemos[kAtomRows];
-    if (c.index == 0) memo.begin(r, kRowAtoms, 0);
+    if (c.index == 0) memo.begin(r, kRowAtoms, kNativeAtomRows);
     const auto row = [&r](char* to, std::size_t i) { return native_rows::writeAtomRow(to, r.atomicNumbers[i], r.coordinates[i]); };
     const bool done = memo.replaying() ? memo.replay(c.index, out) : emitRows(c, out, r.atomCount(), row, [&r](Piece& p, std::size_t i) {
         putInt(p, r.atomicNumbers[i], 2);
@@ -322,7 +322,7 @@ SectionResult labels(const StructureRecord& r, EmitCursor& c, OutputBuffer& out,
     RowMemo& memo = c.rowMemos[kLabelRows];
     if (c.index == 0) {
         emitText(out, "ATOMLABELS\n");
-        memo.begin(r, kRowAtoms, 0);
+        memo.begin(r, kRowAtoms, kNativeLabelRows);
     }
     const auto row = [&r](char* to, std::size_t i) {
         return native_rows::writeLabelRow(to, i < r.atomLabels.size() ? r.atomLabels[i].view() : std::string_view{});

@@ -26,10 +26,20 @@ enum RowInputs : unsigned {
     kRowProperties = 1,  // formalCharges, isotopes and radicals too
 };
 
+// The forms of rows a memo tells apart (the variant of RowMemo::begin): every emitter's own, so
+// that no rows of one form are ever copied for another.
+enum RowForm : int {
+    kNativeAtomRows = 1,
+    kNativeLabelRows = 2,
+    kMol2AtomRows = 3,
+    kSdfV2000AtomRows = 4,
+    kSdfV3000AtomRows = 5,
+};
+
 class RowMemo {
 public:
     // At the first row of a section whose rows are written from the atoms of r and inputs
-    // (variant tells the forms of one section apart, such as V2000 and V3000 atom lines): the
+    // (variant, a RowForm, tells the forms of rows apart, such as V2000 and V3000 atom lines): the
     // rows are copied when they were kept for the same stamp and inputs, else written, and kept
     // when the stamp and inputs are the ones seen last time.
     void begin(const StructureRecord& r, unsigned inputs, int variant);

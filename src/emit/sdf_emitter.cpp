@@ -333,7 +333,7 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
                 // the V3000 lines carry the atoms' properties.
                 RowMemo& memo = c.rowMemos[0];
                 if (c.index == 0) {
-                    memo.begin(r, v3000 ? kRowProperties : kRowAtoms, v3000 ? 1 : 0);
+                    memo.begin(r, v3000 ? kRowProperties : kRowAtoms, v3000 ? kSdfV3000AtomRows : kSdfV2000AtomRows);
                 }
                 if (memo.replaying()) {
                     if (!memo.replay(c.index, out)) return EmitStatus::kMore;

@@ -77,6 +77,15 @@ TEST(RowMemo, CopiedRowsGiveTheChunksOfFormattedOnes) {
             }
         }
     }
+    // One cursor through every emitter: rows of one form are never copied for another.
+    for (const int size : {768, 1 << 20}) {
+        qx::EmitCursor kept;
+        for (int k = 0; k < 12; ++k) {
+            const qx::EmitterFunction emit = emitters[(k / 2) % 3];
+            qx::EmitCursor fresh;
+            ASSERT_EQ(chunksWith(emit, kept, a, size), chunksWith(emit, fresh, a, size)) << "size " << size << " call " << k;
+        }
+    }
     qx::setSdfClock(nullptr);
 }
 
