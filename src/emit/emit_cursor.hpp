@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "emit/row_memo.hpp"
+
 namespace qx {
 
 struct EmitCursor {
@@ -24,6 +26,9 @@ struct EmitCursor {
         std::array<std::string, 7> lines;
     };
     CellLines cellLines;
+    // The rows of the sections that keep theirs (see row_memo.hpp), by the emitter's own
+    // numbering; kept across structures.
+    std::array<RowMemo, 2> rowMemos;
 
     void reset() noexcept {
         stage = 0;

@@ -110,11 +110,20 @@ EmitStatus emitMol2(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
             }
 
             case kAtoms: {
-                const int n = r.atomCount();
-                while (c.index < n) {
-                    putAtomLine(p, r, static_cast<std::size_t>(c.index));
-                    ++c.index;
-                    if (emitText(out, p) < 0) return EmitStatus::kMore;
+                // The atom lines are kept for a structure with the same atoms (row_memo.hpp).
+                RowMemo& memo = c.rowMemos[0];
+                if (c.index == 0) memo.begin(r, kRowAtoms, kMol2AtomRows);
+                if (memo.replaying()) {
+                    if (!memo.replay(c.index, out)) return EmitStatus::kMore;
+                } else {
+                    const int n = r.atomCount();
+                    while (c.index < n) {
+                        putAtomLine(p, r, static_cast<std::size_t>(c.index));
+                        memo.record(p.view());
+                        ++c.index;
+                        if (emitText(out, p) < 0) return EmitStatus::kMore;
+                    }
+                    memo.finish();
                 }
                 c.stage = kBondHeader;
                 c.index = 0;

@@ -28,6 +28,10 @@ SectionResult endSection(OutputBuffer& out, std::string_view piece) {
     return emitText(out, piece) < 0 ? SectionResult::kCompleteChunkFull : SectionResult::kComplete;
 }
 
+// The sections whose rows are kept (EmitCursor::rowMemos).
+constexpr std::size_t kAtomRows = 0;
+constexpr std::size_t kLabelRows = 1;
+
 // Unit-cell lines by emitIndex: 0 header, 1-4 the vectors, 5-7 the extents, then the
 // space-group line and the symmetry text, each by character offset, then the closing line.
 constexpr int kCellExtents = 5;
@@ -292,16 +296,20 @@ SectionResult header(const StructureRecord& r, EmitCursor& c, OutputBuffer& out,
 }
 
 SectionResult atoms(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
+    RowMemo& memo = c.rowMemos[kAtomRows];
+    if (c.index == 0) memo.begin(r, kRowAtoms, kNativeAtomRows);
     const auto row = [&r](char* to, std::size_t i) { return native_rows::writeAtomRow(to, r.atomicNumbers[i], r.coordinates[i]); };
-    const bool done = emitRows(c, out, r.atomCount(), row, [&r](Piece& p, std::size_t i) {
+    const bool done = memo.replaying() ? memo.replay(c.index, out) : emitRows(c, out, r.atomCount(), row, [&r](Piece& p, std::size_t i) {
         putInt(p, r.atomicNumbers[i], 2);
         for (const double x : r.coordinates[i]) {
             p.append(" ", 1);
             putFixed(p, x, 13, 9);
         }
         p.append("\n", 1);
-    });
-    return done ? endSection(out, "ENDCART\n") : SectionResult::kChunkFull;
+    }, &memo);
+    if (!done) return SectionResult::kChunkFull;
+    memo.finish();
+    return endSection(out, "ENDCART\n");
 }
 
 // No atom is ever listed as frozen.
@@ -311,16 +319,22 @@ SectionResult frozen(const StructureRecord&, EmitCursor&, OutputBuffer& out, con
 
 SectionResult labels(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     if (!r.hasLabels()) return SectionResult::kComplete;
-    if (c.index == 0) emitText(out, "ATOMLABELS\n");
+    RowMemo& memo = c.rowMemos[kLabelRows];
+    if (c.index == 0) {
+        emitText(out, "ATOMLABELS\n");
+        memo.begin(r, kRowAtoms, kNativeLabelRows);
+    }
     const auto row = [&r](char* to, std::size_t i) {
         return native_rows::writeLabelRow(to, i < r.atomLabels.size() ? r.atomLabels[i].view() : std::string_view{});
     };
-    const bool done = emitRows(c, out, r.atomCount(), row, [&r](Piece& p, std::size_t i) {
+    const bool done = memo.replaying() ? memo.replay(c.index, out) : emitRows(c, out, r.atomCount(), row, [&r](Piece& p, std::size_t i) {
         p.append("\"", 1);
         if (i < r.atomLabels.size()) p.append(r.atomLabels[i].view());
         p.append("\"\n", 2);
-    });
-    return done ? endSection(out, "ENDATOMLABELS\n") : SectionResult::kChunkFull;
+    }, &memo);
+    if (!done) return SectionResult::kChunkFull;
+    memo.finish();
+    return endSection(out, "ENDATOMLABELS\n");
 }
 
 // The connectivity section, without bonds none: first minus the number of bonds of each atom,

@@ -136,15 +136,18 @@ inline std::size_t writeBondRow(char* to, long long a, long long b, long long c)
 // one). A row that writeRow(to, i) takes (at most kRowLimit characters, none of them NUL, the
 // count returned) goes straight into the chunk while it has room for the longest such row;
 // the others, and every row once room is short, are built by putLine(Piece&, i) and go through
-// emitText, with the same bytes and the same chunk ends.
+// emitText, with the same bytes and the same chunk ends. Each row is handed to memo, when given,
+// to be kept.
 template <typename WriteRow, typename PutLine>
-bool emitRows(EmitCursor& c, OutputBuffer& out, int count, const WriteRow& writeRow, const PutLine& putLine) {
+bool emitRows(EmitCursor& c, OutputBuffer& out, int count, const WriteRow& writeRow, const PutLine& putLine,
+              RowMemo* memo = nullptr) {
     Piece p;
     while (c.index < count) {
         const auto i = static_cast<std::size_t>(c.index);
         ++c.index;
         if (out.size - out.length > static_cast<int>(native_rows::kRowLimit)) {
             if (const std::size_t n = writeRow(out.data + out.length, i); n != 0) {
+                if (memo != nullptr) memo->record(std::string_view(out.data + out.length, n));
                 out.length += static_cast<int>(n);
                 out.data[out.length] = '\0';
                 if (out.roomLow()) return false;
@@ -158,6 +161,7 @@ bool emitRows(EmitCursor& c, OutputBuffer& out, int count, const WriteRow& write
         } else {
             putLine(p, i);
         }
+        if (memo != nullptr) memo->record(p.view());
         if (emitText(out, p) < 0) return false;
     }
     return true;

@@ -329,16 +329,28 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
 
             case kAtoms: {
                 const bool v3000 = writesV3000(r, c);
-                const int n = r.atomCount();
-                while (c.index < n) {
-                    const auto i = static_cast<std::size_t>(c.index);
-                    if (v3000) {
-                        putAtomV3000(p, r, i);
-                    } else {
-                        putAtomV2000(p, r, i);
+                // The atom lines are kept for a structure with the same atoms (row_memo.hpp);
+                // the V3000 lines carry the atoms' properties.
+                RowMemo& memo = c.rowMemos[0];
+                if (c.index == 0) {
+                    memo.begin(r, v3000 ? kRowProperties : kRowAtoms, v3000 ? kSdfV3000AtomRows : kSdfV2000AtomRows);
+                }
+                if (memo.replaying()) {
+                    if (!memo.replay(c.index, out)) return EmitStatus::kMore;
+                } else {
+                    const int n = r.atomCount();
+                    while (c.index < n) {
+                        const auto i = static_cast<std::size_t>(c.index);
+                        if (v3000) {
+                            putAtomV3000(p, r, i);
+                        } else {
+                            putAtomV2000(p, r, i);
+                        }
+                        memo.record(p.view());
+                        ++c.index;
+                        if (emitText(out, p) < 0) return EmitStatus::kMore;
                     }
-                    ++c.index;
-                    if (emitText(out, p) < 0) return EmitStatus::kMore;
+                    memo.finish();
                 }
                 c.stage = kBonds;
                 c.index = 0;

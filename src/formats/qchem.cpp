@@ -1,5 +1,6 @@
 #include "formats/qchem.hpp"
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -42,6 +43,17 @@ struct QchemMemory {
     int previousMultiplicity = 1;
     int previousGeometryState = kNoGeometry;
     bool previousGeometryInBohr = false;  // the job that gave the kept geometry had INPUT_BOHR
+    // The atoms the kept geometry builds (in its own units), made by the first READ block that
+    // adds nothing to it: the later ones copy them instead of building them again. Their stamps
+    // (StructureRecord::atomsStamp) as built and as converted from bohr.
+    struct BuiltAtoms {
+        bool valid = false;
+        std::uint64_t stamp = 0;
+        std::uint64_t bohrStamp = 0;
+        std::vector<int> atomicNumbers;
+        std::vector<Vec3> coordinates;
+        std::vector<AtomLabel> atomLabels;
+    } built;
 };
 
 // What a job learns of its coordinates' units on the way: its $rem may stand before or after
@@ -105,10 +117,13 @@ bool settleUnits(const JobUnits& units) {
     return mem.previousGeometryInBohr;
 }
 
+// Atoms stamped as the kept geometry's take the stamp of its atoms converted.
 void convertBohrToAngstrom(StructureRecord& r) {
     for (Vec3& p : r.coordinates) {
         for (double& c : p) c *= kAngstromPerBohr;
     }
+    const QchemMemory& mem = memory();
+    r.atomsStamp = mem.built.valid && r.atomsStamp != 0 && r.atomsStamp == mem.built.stamp ? mem.built.bohrStamp : 0;
 }
 
 void readComment(ReadContext& h, std::string& line) {
@@ -121,7 +136,6 @@ void readComment(ReadContext& h, std::string& line) {
 int readMolecule(ReadContext& h, std::string& line, std::string& message, JobUnits& units) {
     QchemMemory& mem = memory();
     StructureRecord& r = h.record;
-    ZMatrix zm;
 
     bool haveLine = nextLine(h, line);
     const bool reread = haveLine && equalsNoCase(splitWords<1>(line)[0], "READ");
@@ -141,7 +155,6 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message, JobUni
             default:
                 break;
         }
-        zm = mem.previousGeometry;
         r.charge = mem.previousCharge;
         r.multiplicity = mem.previousMultiplicity;
     } else {
@@ -165,6 +178,31 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message, JobUni
         }
     }
 
+    bool more = nextLine(h, line);
+    if (reread && more && isEnd(line) && r.atomicNumbers.empty() && r.coordinates.empty() && r.atomLabels.empty()) {
+        // A READ block that adds nothing: the kept geometry's atoms, as building its rows gives
+        // them to a structure without atoms, the geometry itself unchanged.
+        QchemMemory::BuiltAtoms& built = mem.built;
+        if (!built.valid) {
+            buildCartesian(mem.previousGeometry, r);
+            built.atomicNumbers = r.atomicNumbers;
+            built.coordinates = r.coordinates;
+            built.atomLabels = r.atomLabels;
+            built.stamp = newAtomsStamp();
+            built.bohrStamp = newAtomsStamp();
+            built.valid = true;
+        } else {
+            r.atomicNumbers = built.atomicNumbers;
+            r.coordinates = built.coordinates;
+            r.atomLabels = built.atomLabels;
+        }
+        r.atomsStamp = built.stamp;
+        if (mem.previousGeometryState != kReReadAfterOptimisation) mem.previousGeometryState = kGeometryKept;
+        return kReadOk;
+    }
+    ZMatrix zm;
+    if (reread) zm = mem.previousGeometry;
+
     // Coordinate rows, then (after the first line that is no row, a blank line) variables.
     // A "--" right after the charge line divides the rows into fragments (EDA and SAPT jobs),
     // each with a charge/multiplicity line of its own; the first line's total stays the
@@ -174,7 +212,7 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message, JobUni
     bool firstRowLine = !reread;
     bool fragments = false;
     std::string original;
-    while (nextLine(h, line)) {
+    for (; more; more = nextLine(h, line)) {
         if (isEnd(line)) {
             ended = true;
             break;
@@ -220,6 +258,7 @@ int readMolecule(ReadContext& h, std::string& line, std::string& message, JobUni
 
     // Kept by moving: a copy would hold every row of a large block twice.
     mem.previousGeometry = std::move(zm);
+    mem.built.valid = false;
     if (!reread) units.ownGeometry = true;
     mem.previousCharge = r.charge;
     mem.previousMultiplicity = r.multiplicity;

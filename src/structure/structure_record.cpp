@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
@@ -92,11 +93,18 @@ void StructureRecord::clear() {
     unitCell.reset();
     spaceGroupText.reset();
     symmetryText.reset();
+    atomsStamp = 0;
     clearShort(shortLabels);
+}
+
+std::uint64_t newAtomsStamp() noexcept {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 int addAtom(StructureRecord& record, int atomicNumber, double x, double y, double z, std::string_view label) {
     const std::size_t n = record.atomicNumbers.size();
+    record.atomsStamp = 0;
     // Labels stay parallel to the atoms: a reader that stored atoms without labels gets empty
     // entries for them, so that the index of every label is its atom's.
     if (record.atomLabels.size() < n) record.atomLabels.resize(n);

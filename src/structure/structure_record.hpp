@@ -70,6 +70,13 @@ struct StructureRecord {
     std::optional<std::string> spaceGroupText;
     std::optional<std::string> symmetryText;
 
+    // Nonzero when a reader hands over atoms it handed over before: records with the same
+    // nonzero stamp hold the same atomicNumbers, coordinates and atomLabels, bit for bit, so
+    // that an emitter may write them as it wrote them last time (a q-chem READ job repeats the
+    // kept geometry). clear() and addAtom reset it; a reader that changes those arrays in place
+    // after stamping them takes a new stamp or resets it.
+    std::uint64_t atomsStamp = 0;
+
     static constexpr std::size_t kKeywordsLimit = 2047;
     static constexpr int kRadicalSinglet = 1;
     static constexpr int kRadicalDoublet = 2;
@@ -125,6 +132,9 @@ void takeTotalsFromAtoms(StructureRecord& record);
 // that is empty or begins with a digit; a label of up to two characters that an earlier atom
 // already carries gets the new atom's number (counted from 1) appended: water is O, H, H3.
 int addAtom(StructureRecord& record, int atomicNumber, double x, double y, double z, std::string_view label);
+
+// A stamp no record has had before (see StructureRecord::atomsStamp).
+std::uint64_t newAtomsStamp() noexcept;
 
 // Appends text to the notes.
 int appendComment(StructureRecord& record, std::string_view text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "emit/sdf_emitter.hpp"
 #include "plugin/result_codes.hpp"
 #include "formats/native_text.hpp"
 #include "support/test_support.hpp"
@@ -514,6 +515,81 @@ TEST_F(QchemReader, BadFilesReportTheirFailure) {
         EXPECT_EQ(r.errors[0], c.error);
         EXPECT_TRUE(r.texts.empty()) << c.file;
         EXPECT_EQ(qxtest::runConvert(qxtest::dataPath(c.file)).status, 1) << c.file;
+    }
+}
+
+// A job that reads the kept geometry writes the text the same job with the geometry written out
+// gives (the emitters copy the rows they wrote for the last such job): in every style, chunk by
+// chunk in small buffers and in one, over geometries that change between the READ jobs (rows
+// added by a READ, a new molecule, one in bohr) and one above 999 atoms (SDF V3000).
+TEST_F(QchemReader, ReadJobsWriteWhatTheirGeometryWrittenOutGives) {
+    struct FixedClock {
+        FixedClock() { qx::setSdfClock([] { return qx::SdfTimestamp{6, 14, 2024, 15, 30}; }); }
+        ~FixedClock() { qx::setSdfClock(nullptr); }
+    } fixedClock;
+    const auto rows = [](int n, double shift) {
+        std::string text;
+        const char* elements[] = {"C", "H", "O", "N", "Cl", "H"};
+        for (int i = 0; i < n; ++i) {
+            text.append(elements[i % 6]);
+            if (i % 7 == 3) text.append(std::to_string(i));  // labels of varying length
+            text.append(" ").append(std::to_string(0.37 * i - 20.0 + shift)).append(" -0.0 ");
+            text.append(std::to_string((i % 11) * 1.25 - shift)).append("\n");
+        }
+        return text;
+    };
+    const std::string big = rows(1001, 0.0);
+    const std::string extended = std::string(big).append("Ne 0.5 0.5 99.0\n");
+    const std::string small = rows(23, 0.125);
+    const std::string bohr = "$rem\ninput_bohr true\n$end\n";
+    struct JobPair {
+        std::string withRead;   // the $molecule block of the job in the file with READ
+        std::string written;    // the same job with its geometry written out
+    };
+    const auto molecule = [](std::string_view charge, const std::string& body) {
+        return std::string("$molecule\n").append(charge).append("\n").append(body).append("$end\n");
+    };
+    const std::string read = "$molecule\nread\n$end\n";
+    const std::vector<JobPair> jobs = {
+        {molecule("0 1", big), molecule("0 1", big)},
+        {read, molecule("0 1", big)},
+        {read, molecule("0 1", big)},
+        {read, molecule("0 1", big)},
+        {"$molecule\nread\nNe 0.5 0.5 99.0\n$end\n", molecule("0 1", extended)},
+        {read, molecule("0 1", extended)},
+        {read, molecule("0 1", extended)},
+        {molecule("1 2", small), molecule("1 2", small)},
+        {read, molecule("1 2", small)},
+        {read, molecule("1 2", small)},
+        {molecule("-1 1", small).append(bohr), molecule("-1 1", small).append(bohr)},
+        {std::string(read).append(bohr), molecule("-1 1", small).append(bohr)},
+        {std::string(read).append(bohr), molecule("-1 1", small).append(bohr)},
+        {std::string(read).append(bohr), molecule("-1 1", small).append(bohr)},
+    };
+    std::string withRead;
+    std::string written;
+    for (const JobPair& job : jobs) {
+        if (!withRead.empty()) {
+            withRead += "@@@\n";
+            written += "@@@\n";
+        }
+        withRead += job.withRead;
+        written += job.written;
+    }
+    const std::string readPath = qxtest::writeTempFile("read_jobs.in", withRead);
+    const std::string writtenPath = qxtest::writeTempFile("written_jobs.in", written);
+    for (const int style : {0, 1, 2}) {
+        for (const int size : {768, 769, 1000, 4093, 1 << 20}) {
+            qx::resetQchemMemory();
+            const qxtest::ReadResult a = qxtest::readAll(readPath, kQchemType + 1000 * style, size);
+            qx::resetQchemMemory();
+            const qxtest::ReadResult b = qxtest::readAll(writtenPath, kQchemType + 1000 * style, size);
+            ASSERT_EQ(a.texts.size(), jobs.size());
+            EXPECT_TRUE(a.errors.empty());
+            for (std::size_t i = 0; i < jobs.size(); ++i) {
+                ASSERT_EQ(a.texts[i], b.texts[i]) << "style " << style << " size " << size << " job " << i;
+            }
+        }
     }
 }
 
