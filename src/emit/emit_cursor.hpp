@@ -15,6 +15,9 @@ struct EmitCursor {
     // Position inside the section: a line or an atom, or a character offset, which in an
     // archive kept in a file goes past 2 GB.
     std::int64_t index = 0;
+    // The length of the text a section copies from the record, worked out when the section
+    // begins (index 0) and kept for its later chunks: a long text is scanned once, not per chunk.
+    std::int64_t textLength = 0;
     // Per-structure working data (bond counts per atom), reused for the next structure.
     std::vector<int> scratch;
     // The vector and extent lines of the last unit cell written, with the cell's numbers (bit
@@ -33,6 +36,7 @@ struct EmitCursor {
     void reset() noexcept {
         stage = 0;
         index = 0;
+        textLength = 0;
         scratch.clear();
     }
 };

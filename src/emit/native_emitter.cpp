@@ -193,7 +193,8 @@ const std::array<std::string, 7>& cellLines(const UnitCell& cell, EmitCursor::Ce
 SectionResult foldedSection(EmitCursor& c, OutputBuffer& out, const std::string& source, int capacity,
                             std::string_view emptyOpening, std::string_view opening, std::string_view closing) {
     if (capacity <= 0) return SectionResult::kComplete;
-    const std::string_view text = foldedText(source, capacity);
+    if (c.index == 0) c.textLength = static_cast<std::int64_t>(foldedText(source, capacity).size());
+    const std::string_view text = std::string_view(source).substr(0, static_cast<std::size_t>(c.textLength));
     if (c.index == 0) emitText(out, text.empty() ? emptyOpening : opening);
     if (!emitFolded(out, text, c.index)) return SectionResult::kChunkFull;
     return endSection(out, closing);

@@ -404,7 +404,8 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
             }
 
             case kData: {
-                const std::string_view text = definitionText(r);
+                if (c.index == 0) c.textLength = static_cast<std::int64_t>(definitionText(r).size());
+                const std::string_view text = std::string_view(r.cellDefinitions).substr(0, static_cast<std::size_t>(c.textLength));
                 auto offset = static_cast<std::size_t>(c.index);
                 while (nextDataItem(text, offset, p)) {
                     c.index = static_cast<std::int64_t>(offset);
