@@ -2,8 +2,8 @@
 # Reading benchmark: qxext convert (native text, to /dev/null) of every input the benchmarks
 # know, against two plain passes over the same bytes: fgets + strtod of an xyz row
 # (bench/baseline.cpp, xyz only) and fgets + std::from_chars of every whitespace field
-# (bench/from_chars_pass.cpp). One row per input: size, best of three wall times, MB/s, peak
-# RSS of qxext, and qxext / from_chars.
+# (bench/from_chars_pass.cpp), run by turns. One row per input: size, best of QX_BENCH_RUNS (7)
+# wall times, MB/s, peak RSS of qxext, and qxext / from_chars.
 #   bench/run.sh [BUILD_DIR]     (default build/release; built if missing)
 # Inputs (made once into build/bench, deterministic):
 #   frames.xyz          1000 frames x 1000 atoms              (bench/generate.py)
@@ -37,30 +37,43 @@ fi
 g++ -O2 -o "$data/baseline" "$root/bench/baseline.cpp"
 g++ -std=c++20 -O2 -o "$data/from_chars_pass" "$root/bench/from_chars_pass.cpp"
 
-# Runs a command three times; prints the best wall time in seconds and the peak RSS in MB.
+# The commands of one input take turns QX_BENCH_RUNS times (7 unless set), so that a busy spell
+# of the machine falls on all of them alike; prints each one's best wall time in seconds, then
+# the peak RSS in MB of the first (qxext).
+runs=${QX_BENCH_RUNS:-7}
 measure() {
-  python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-best = None
-for _ in range(3):
-    t = time.perf_counter()
-    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    t = time.perf_counter() - t
-    best = t if best is None else min(best, t)
-rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
-print("%.4f %.1f" % (best, rss))
+  python3 - "$runs" "$@" <<'PY'
+import os, subprocess, sys, time
+runs = int(sys.argv[1])
+commands = [c.split("\x1f") for c in sys.argv[2:]]
+best = [float("inf")] * len(commands)
+rss = 0
+for _ in range(runs):
+    for k, cmd in enumerate(commands):
+        t = time.perf_counter()
+        child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        t = time.perf_counter() - t
+        if status != 0:
+            sys.exit("%s failed" % cmd[0])
+        best[k] = min(best[k], t)
+        if k == 0:
+            rss = max(rss, usage.ru_maxrss / 1024.0)
+print(" ".join("%.4f" % b for b in best), "%.1f" % rss)
 PY
 }
 
 printf "%-18s %8s %8s %8s %8s %10s %10s\n" input MB seconds MB/s "RSS MB" "/strtod" "/from_chars"
+us=$'\x1f'
 for file in "$data/frames.xyz" "$data/single.xyz" "$data/records.sdf" "$data/records.mol2" \
             "$data/cif/big_atom_site.cif" "$data/cif/many_blocks.cif" "$data/large.fchk"; do
   [ -f "$file" ] || continue
   mb=$(python3 -c "import os,sys; print('%.1f' % (os.path.getsize(sys.argv[1]) / 1e6))" "$file")
-  read -r t rss < <(measure "$build/bin/qxext" convert "$file")
-  read -r tf _ < <(measure "$data/from_chars_pass" "$file")
-  tb=0
-  case "$file" in *.xyz) read -r tb _ < <(measure "$data/baseline" "$file") ;; esac
+  commands=("$build/bin/qxext${us}convert${us}$file" "$data/from_chars_pass${us}$file")
+  case "$file" in *.xyz) commands+=("$data/baseline${us}$file") ;; esac
+  read -r -a times < <(measure "${commands[@]}")
+  t=${times[0]}; tf=${times[1]}
+  if [ ${#times[@]} -eq 4 ]; then tb=${times[2]}; rss=${times[3]}; else tb=0; rss=${times[2]}; fi
   python3 - "$(basename "$file")" "$mb" "$t" "$rss" "$tb" "$tf" <<'PY'
 import sys
 name = sys.argv[1]
