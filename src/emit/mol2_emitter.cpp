@@ -117,9 +117,10 @@ EmitStatus emitMol2(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
                     if (!memo.replay(c.index, out)) return EmitStatus::kMore;
                 } else {
                     const int n = r.atomCount();
+                    const bool keep = memo.recording();
                     while (c.index < n) {
                         putAtomLine(p, r, static_cast<std::size_t>(c.index));
-                        memo.record(p.view());
+                        if (keep) memo.record(p.view());
                         ++c.index;
                         if (emitText(out, p) < 0) return EmitStatus::kMore;
                     }

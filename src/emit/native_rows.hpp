@@ -141,6 +141,7 @@ inline std::size_t writeBondRow(char* to, long long a, long long b, long long c)
 template <typename WriteRow, typename PutLine>
 bool emitRows(EmitCursor& c, OutputBuffer& out, int count, const WriteRow& writeRow, const PutLine& putLine,
               RowMemo* memo = nullptr) {
+    if (memo != nullptr && !memo->recording()) memo = nullptr;  // asked once, not at every row
     Piece p;
     while (c.index < count) {
         const auto i = static_cast<std::size_t>(c.index);

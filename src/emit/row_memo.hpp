@@ -44,6 +44,8 @@ public:
     // when the stamp and inputs are the ones seen last time.
     void begin(const StructureRecord& r, unsigned inputs, int variant);
     [[nodiscard]] bool replaying() const noexcept { return state_ == State::kReplaying; }
+    // Whether the rows now written are to be kept (record does nothing otherwise).
+    [[nodiscard]] bool recording() const noexcept { return state_ == State::kRecording; }
     // The next row's whole text, as the emitter hands it to emitText (at most kPieceLimit
     // characters; a NUL is kept as the blank it goes out as). Kept only when the rows are being
     // kept.

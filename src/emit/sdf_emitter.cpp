@@ -339,6 +339,7 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
                     if (!memo.replay(c.index, out)) return EmitStatus::kMore;
                 } else {
                     const int n = r.atomCount();
+                    const bool keep = memo.recording();
                     while (c.index < n) {
                         const auto i = static_cast<std::size_t>(c.index);
                         if (v3000) {
@@ -346,7 +347,7 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
                         } else {
                             putAtomV2000(p, r, i);
                         }
-                        memo.record(p.view());
+                        if (keep) memo.record(p.view());
                         ++c.index;
                         if (emitText(out, p) < 0) return EmitStatus::kMore;
                     }
