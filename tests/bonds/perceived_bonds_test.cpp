@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bonds/bond_orders.hpp"
+#include "emit/sdf_emitter.hpp"
 #include "formats/format_table.hpp"
 #include "platform/platform.hpp"
 #include "support/test_support.hpp"
@@ -86,12 +87,18 @@ constexpr int kBondsOption = 200;
 
 class PerceivedBondsTest : public ::testing::Test {
 protected:
+    // The SDF program line carries the time, and a minute may turn between two readings that
+    // are compared: the clock is fixed.
     void SetUp() override {
         const std::string plugin = QX_PLUGIN_PATH;
         qx::setBondOrderModulePathForTesting(plugin.substr(0, plugin.find_last_of('/') + 1) +
                                              qx::platform::sharedLibraryName("QxMin"));
+        qx::setSdfClock([] { return qx::SdfTimestamp{6, 14, 2024, 15, 30}; });
     }
-    void TearDown() override { qx::setBondOrderModulePathForTesting(""); }
+    void TearDown() override {
+        qx::setBondOrderModulePathForTesting("");
+        qx::setSdfClock(nullptr);
+    }
 };
 
 struct KnownMolecule {
