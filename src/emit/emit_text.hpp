@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -69,6 +70,23 @@ private:
 // after this piece, else the piece's length.
 int emitText(OutputBuffer& out, std::string_view piece) noexcept;
 inline int emitText(OutputBuffer& out, const Piece& piece) noexcept { return emitText(out, piece.view()); }
+
+// The rows of a section from index on, after memo.begin: copied when the memo holds them, else
+// each built by putRow(p, i), kept when the memo records, and written. True when all are
+// written, false when a row filled the chunk (index names the next row).
+template <class PutRow>
+bool emitKeptRows(std::int64_t& index, OutputBuffer& out, RowMemo& memo, int count, Piece& p, const PutRow& putRow) {
+    if (memo.replaying()) return memo.replay(index, out);
+    const bool keep = memo.recording();
+    while (index < count) {
+        putRow(p, static_cast<std::size_t>(index));
+        if (keep) memo.record(p.view());
+        ++index;
+        if (emitText(out, p) < 0) return false;
+    }
+    memo.finish();
+    return true;
+}
 
 // The emitters, one per output style. Each writes at most one chunk of the record's text per
 // call, resumes from the cursor and says whether the text is complete.

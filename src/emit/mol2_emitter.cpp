@@ -113,18 +113,9 @@ EmitStatus emitMol2(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
                 // The atom lines are kept for a structure with the same atoms (row_memo.hpp).
                 RowMemo& memo = c.rowMemos[0];
                 if (c.index == 0) memo.begin(r, kRowAtoms, kMol2AtomRows);
-                if (memo.replaying()) {
-                    if (!memo.replay(c.index, out)) return EmitStatus::kMore;
-                } else {
-                    const int n = r.atomCount();
-                    const bool keep = memo.recording();
-                    while (c.index < n) {
-                        putAtomLine(p, r, static_cast<std::size_t>(c.index));
-                        if (keep) memo.record(p.view());
-                        ++c.index;
-                        if (emitText(out, p) < 0) return EmitStatus::kMore;
-                    }
-                    memo.finish();
+                if (!emitKeptRows(c.index, out, memo, r.atomCount(), p,
+                                  [&r](Piece& line, std::size_t i) { putAtomLine(line, r, i); })) {
+                    return EmitStatus::kMore;
                 }
                 c.stage = kBondHeader;
                 c.index = 0;

@@ -335,23 +335,14 @@ EmitStatus emitSdf(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, c
                 if (c.index == 0) {
                     memo.begin(r, v3000 ? kRowProperties : kRowAtoms, v3000 ? kSdfV3000AtomRows : kSdfV2000AtomRows);
                 }
-                if (memo.replaying()) {
-                    if (!memo.replay(c.index, out)) return EmitStatus::kMore;
-                } else {
-                    const int n = r.atomCount();
-                    const bool keep = memo.recording();
-                    while (c.index < n) {
-                        const auto i = static_cast<std::size_t>(c.index);
+                if (!emitKeptRows(c.index, out, memo, r.atomCount(), p, [&r, v3000](Piece& line, std::size_t i) {
                         if (v3000) {
-                            putAtomV3000(p, r, i);
+                            putAtomV3000(line, r, i);
                         } else {
-                            putAtomV2000(p, r, i);
+                            putAtomV2000(line, r, i);
                         }
-                        if (keep) memo.record(p.view());
-                        ++c.index;
-                        if (emitText(out, p) < 0) return EmitStatus::kMore;
-                    }
-                    memo.finish();
+                    })) {
+                    return EmitStatus::kMore;
                 }
                 c.stage = kBonds;
                 c.index = 0;
