@@ -232,6 +232,29 @@ class Messages(Scratch):
         self.assertEqual(out.decode(), f"qxext {version}\n")
 
 
+    def test_messages_past_a_megabyte_a_structure_are_counted_not_kept(self):
+        # Every stray word prints a "DEBUG:" line quoting its line: 2,000 quotes of a 1 kB line.
+        words = " ".join(["w"] * 500)
+        stray = self.dir / "stray.cif"
+        stray.write_text("data_s\n" + (words + "\n") * 4 + "_atom_site_Cartn_x 1\n_atom_site_Cartn_z 1\n")
+        status, _, err = run("convert", "-v", stray)
+        prefix = f"{stray}: structure 1: "
+        lines = [line for line in err.splitlines() if line.startswith(prefix)]  # not the name "S"
+        self.assertEqual(status, 0)
+        note = re.fullmatch(rf"{re.escape(str(stray))}: structure 1: \((\d+) more bytes of messages left out\)", lines[-1])
+        self.assertIsNotNone(note, lines[-1])
+        kept_bytes = sum(len(line) - len(prefix) + 1 for line in lines[:-1])
+        self.assertLessEqual(kept_bytes, 1 << 20)
+        self.assertGreater(kept_bytes, (1 << 20) - len(words) - 100)
+        # What was kept and what was left out make every message of the file: four times one line's.
+        one = self.dir / "one.cif"
+        one.write_text("data_s\n" + words + "\n_atom_site_Cartn_x 1\n_atom_site_Cartn_z 1\n")
+        one_prefix = f"{one}: structure 1: "
+        one_bytes = sum(len(line) - len(one_prefix) + 1 for line in run("convert", "-v", one)[2].splitlines()
+                        if line.startswith(one_prefix))
+        self.assertEqual(kept_bytes + int(note.group(1)), 4 * one_bytes)
+
+
 class ManyFiles(Scratch):
     @classmethod
     def setUpClass(cls):

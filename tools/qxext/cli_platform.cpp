@@ -93,8 +93,42 @@ bool TempPath::create() {
 
 // ---- Capture
 
+namespace {
+
+// text holds the first bytes of size written; past the limit it ends at a line end and says how
+// much was left out.
+void sayWhatWasLeftOut(std::string& text, std::int64_t size) {
+    if (size <= kMaxCapturedBytes) return;
+    const auto lastLine = text.find_last_of('\n');
+    if (lastLine != std::string::npos) text.resize(lastLine + 1);
+    char note[80];
+    std::snprintf(note, sizeof note, "(%lld more bytes of messages left out)\n",
+                  static_cast<long long>(size - static_cast<std::int64_t>(text.size())));
+    text.append(note);
+}
+
+#if defined(__GLIBC__)
+ssize_t keepWritten(void* capture, const char* data, std::size_t size) {
+    static_cast<Capture*>(capture)->keep(data, size);
+    return static_cast<ssize_t>(size);
+}
+
+// Unbuffered, so that what the two streams are given keeps its order.
+std::FILE* keepingStream(Capture* capture) {
+    cookie_io_functions_t functions{};
+    functions.write = keepWritten;
+    std::FILE* stream = fopencookie(capture, "w", functions);
+    if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
+}
+#endif
+
+}  // namespace
+
 Capture::~Capture() {
     stop();
+    if (heldOutput_ != nullptr) std::fclose(heldOutput_);
+    if (heldError_ != nullptr) std::fclose(heldError_);
     if (error_ != nullptr) std::fclose(error_);
     if (file_ != nullptr) std::fclose(file_);
 }
@@ -114,7 +148,19 @@ bool Capture::start() {
 #endif
     if (error_ == nullptr) return false;
     std::setvbuf(error_, nullptr, _IONBF, 0);
-    return redirect();
+    if (!redirect()) return false;
+#if defined(__GLIBC__)
+    // The GNU C library lets stdout and stderr be assigned.
+    heldOutput_ = keepingStream(this);
+    heldError_ = keepingStream(this);
+    if (heldOutput_ != nullptr && heldError_ != nullptr) {
+        savedStdout_ = stdout;
+        savedStderr_ = stderr;
+        stdout = heldOutput_;
+        stderr = heldError_;
+    }
+#endif
+    return true;
 }
 
 bool Capture::redirect() {
@@ -129,10 +175,30 @@ bool Capture::redirect() {
 bool Capture::restart() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    held_.clear();
+    heldSize_ = 0;
     return redirect();
 }
 
-std::string Capture::take() {
+void Capture::keep(const char* data, std::size_t size) {
+    heldSize_ += static_cast<std::int64_t>(size);
+    const std::size_t room = static_cast<std::size_t>(kMaxCapturedBytes) - held_.size();
+    held_.append(data, size < room ? size : room);
+}
+
+std::string Capture::take(bool withFile) {
+    if (savedStdout_ == nullptr) return takeFile();
+    std::string text;
+    if (heldSize_ > 0) {
+        text.swap(held_);
+        sayWhatWasLeftOut(text, heldSize_);
+        heldSize_ = 0;
+    }
+    if (withFile) text += takeFile();
+    return text;
+}
+
+std::string Capture::takeFile() {
     if (file_ == nullptr) return {};
     std::fflush(stdout);
     std::fflush(stderr);
@@ -150,15 +216,7 @@ std::string Capture::take() {
             got += static_cast<std::size_t>(n);
         }
         text.resize(got);
-        if (size > keep) {
-            // Cut at a line end, and say how much was left out.
-            const auto lastLine = text.find_last_of('\n');
-            if (lastLine != std::string::npos) text.resize(lastLine + 1);
-            char note[80];
-            std::snprintf(note, sizeof note, "(%lld more bytes of messages left out)\n",
-                          static_cast<long long>(size - static_cast<std::int64_t>(text.size())));
-            text.append(note);
-        }
+        sayWhatWasLeftOut(text, size);
     }
     truncateFd(fd);
     seekFd(fd, 0, SEEK_SET);
@@ -166,6 +224,11 @@ std::string Capture::take() {
 }
 
 void Capture::stop() {
+    if (savedStdout_ != nullptr) {
+        stdout = savedStdout_;
+        stderr = savedStderr_;
+        savedStdout_ = savedStderr_ = nullptr;
+    }
     if (savedOutput_ < 0 && savedError_ < 0) return;
     std::fflush(stdout);
     std::fflush(stderr);

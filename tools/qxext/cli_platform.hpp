@@ -35,6 +35,10 @@ private:
 // Standard output and standard error pointed at an anonymous temporary file while the plug-in
 // runs, so that what it prints can be told apart call by call. Everything qxext itself prints
 // goes to error(), a stream to the standard error the process had before start().
+// With the GNU C library the stdio streams stdout and stderr are moreover replaced by streams
+// that keep what is written in memory: asking the kernel where the file stands after every call
+// cost two system calls a structure (8-10% of converting an SDF file). Bytes written to the
+// descriptors by other means still reach the file, and are taken with the file's own messages.
 class Capture {
 public:
     Capture() = default;
@@ -43,20 +47,32 @@ public:
     ~Capture();
 
     bool start();
-    // What the plug-in wrote since the last take.
-    std::string take();
+    // What the plug-in wrote since the last take: through stdio, and with withFile also what
+    // reached the descriptors otherwise (asked of the kernel: once a file, not once a call).
+    std::string take(bool withFile = true);
     // Points standard output and error back; error() stays usable until destruction.
     void stop();
     // In a worker process: a capture file of its own (the one inherited is the parent's).
     bool restart();
     [[nodiscard]] std::FILE* error() const noexcept { return error_; }
 
+    // Where the stdio streams' bytes go (called by the streams).
+    void keep(const char* data, std::size_t size);
+
 private:
     bool redirect();
+    std::string takeFile();
     std::FILE* file_ = nullptr;
     std::FILE* error_ = nullptr;
     int savedOutput_ = -1;
     int savedError_ = -1;
+    // The replaced streams and their stand-ins (null where stdio cannot be replaced).
+    std::FILE* savedStdout_ = nullptr;
+    std::FILE* savedStderr_ = nullptr;
+    std::FILE* heldOutput_ = nullptr;
+    std::FILE* heldError_ = nullptr;
+    std::string held_;          // the first bytes since the last take
+    std::int64_t heldSize_ = 0;  // all of them
 };
 
 // How far the plug-in has read the file it opened at path, for the progress line: found once

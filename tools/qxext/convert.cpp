@@ -187,8 +187,10 @@ FileTally Converter::convert(const std::string& given, std::FILE* out, std::FILE
         if (line != nullptr) line->wipe();
         std::fputs(text.c_str(), err);
     };
-    const auto sayCaptured = [&](int structure) {
-        const std::string captured = capture_.take();
+    // Between calls only what came through stdio; what reached the descriptors otherwise is
+    // taken when the file opens and closes.
+    const auto sayCaptured = [&](int structure, bool withFile = true) {
+        const std::string captured = capture_.take(withFile);
         if (captured.empty()) return;
         if (line != nullptr) line->wipe();
         const std::string prefix = structure > 0 ? given + ": structure " + std::to_string(structure) + ": " : given + ": ";
@@ -244,7 +246,7 @@ FileTally Converter::convert(const std::string& given, std::FILE* out, std::FILE
         const int n = p_.read(h, outBuf, outSize, nameBuf, nameLen);
         if (n != 0 && !inStructure) ++structure;
         inStructure = n > 0;
-        sayCaptured(structure);
+        sayCaptured(structure, false);
         if (progress) {
             const std::int64_t at = position.position();
             std::int64_t bytes = 0;
