@@ -224,11 +224,13 @@ std::string Capture::takeFile() {
 }
 
 void Capture::stop() {
+#if defined(__GLIBC__)
     if (savedStdout_ != nullptr) {
         stdout = savedStdout_;
         stderr = savedStderr_;
         savedStdout_ = savedStderr_ = nullptr;
     }
+#endif
     if (savedOutput_ < 0 && savedError_ < 0) return;
     std::fflush(stdout);
     std::fflush(stderr);
