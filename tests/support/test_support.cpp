@@ -31,10 +31,33 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+namespace {
+// The folder of a test process's files, made when the process starts and removed when it ends
+// (not by a child it forks, which may leave through the same destructors).
+class ProcessFolder {
+public:
+    ProcessFolder()
+        : owner_(::getpid()),
+          path_(std::filesystem::temp_directory_path() / ("qx_test_" + std::to_string(owner_))) {}
+    ProcessFolder(const ProcessFolder&) = delete;
+    ProcessFolder& operator=(const ProcessFolder&) = delete;
+    ~ProcessFolder() {
+        if (::getpid() != owner_) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    decltype(::getpid()) owner_;
+    std::filesystem::path path_;
+};
+const ProcessFolder gFolder;
+}  // namespace
+
 std::string writeTempFile(std::string_view name, std::string_view content) {
     static std::atomic<int> counter{0};
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("qx_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    const auto dir = gFolder.path() / std::to_string(counter++);
     std::filesystem::create_directories(dir);
     const auto path = dir / std::string(name);
     std::ofstream out(path, std::ios::binary);
