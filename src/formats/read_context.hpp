@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "geometry/space_groups.hpp"
+#include "platform/platform.hpp"
 #include "structure/structure_record.hpp"
 #include "text/host_texts.hpp"
 #include "text/input_stream.hpp"
@@ -67,6 +68,13 @@ inline bool readCountedLineView(ReadContext& context, std::string_view& line, st
     if (!context.lineUnfinished) ++context.lineNumber;
     context.lineUnfinished = policy.longLines == LongLines::split && !metEnd && (line.empty() || line.back() != '\n');
     return true;
+}
+
+// The bytes of input after the stream's position: the rest of the file, or where its size cannot
+// be told, what is buffered.
+inline std::int64_t bytesLeft(ReadContext& context) {
+    const std::int64_t size = context.file != nullptr ? platform::fileSize(context.file) : -1;
+    return size >= 0 ? size - context.stream.tell() : static_cast<std::int64_t>(context.stream.buffered().size());
 }
 
 // A count and its noun for the readers' messages: "1 atom", "3 atoms".

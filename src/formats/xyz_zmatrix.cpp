@@ -621,20 +621,9 @@ int readFrame(ReadContext& handle, StructureLines& lines, ZMatrix& zm, std::stri
     // line end take at least 8 bytes): a large structure is not copied as it grows, and a count
     // that is only a claim reserves nothing. Small frames grow as they are read.
     if (count > 4096) {
-        std::int64_t left = handle.file != nullptr ? platform::fileSize(handle.file) : -1;
-        left = left >= 0 ? left - handle.stream.tell() : static_cast<std::int64_t>(handle.stream.buffered().size());
-        std::int64_t fit = left > 0 ? (left + 1) / 8 : 0;
-        // Within what a vector can hold (a 32-bit build holds less than a large file's rows).
-        const auto most = static_cast<std::int64_t>((record.coordinates.max_size() - atomsBefore) / 2);
-        if (fit > most) fit = most;
-        const auto reserved = atomsBefore + static_cast<std::size_t>(count < fit ? count : fit);
-        // The room is only a saving: without it the record grows as the rows arrive.
-        try {
-            record.atomicNumbers.reserve(reserved);
-            record.coordinates.reserve(reserved);
-            record.atomLabels.reserve(reserved);
-        } catch (const std::bad_alloc&) {
-        }
+        const std::int64_t left = bytesLeft(handle);
+        const std::int64_t fit = left > 0 ? (left + 1) / 8 : 0;
+        reserveAtoms(record, static_cast<std::int64_t>(atomsBefore) + (count < fit ? count : fit));
     }
     constexpr int kBlockRows = 256;
     const auto moveBlock = [&] {

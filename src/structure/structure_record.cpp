@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <new>
 
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
@@ -95,6 +96,21 @@ void StructureRecord::clear() {
     symmetryText.reset();
     atomsStamp = 0;
     clearShort(shortLabels);
+}
+
+void reserveAtoms(StructureRecord& record, std::int64_t atoms) noexcept {
+    // Half of what a vector of coordinates can hold: a 32-bit build holds less than a large
+    // file's rows.
+    const auto most = static_cast<std::int64_t>(record.coordinates.max_size() / 2);
+    if (atoms > most) atoms = most;
+    if (atoms <= static_cast<std::int64_t>(record.coordinates.capacity())) return;
+    const auto n = static_cast<std::size_t>(atoms);
+    try {
+        record.atomicNumbers.reserve(n);
+        record.coordinates.reserve(n);
+        record.atomLabels.reserve(n);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 std::uint64_t newAtomsStamp() noexcept {

@@ -133,6 +133,11 @@ void takeTotalsFromAtoms(StructureRecord& record);
 // already carries gets the new atom's number (counted from 1) appended: water is O, H, H3.
 int addAtom(StructureRecord& record, int atomicNumber, double x, double y, double z, std::string_view label);
 
+// Room for atoms atoms in all (the atoms, coordinates and labels), within what a vector can
+// hold: a large structure is then not copied as it grows. Only a saving: where the memory is not
+// there, nothing is reserved and the record grows as the atoms arrive.
+void reserveAtoms(StructureRecord& record, std::int64_t atoms) noexcept;
+
 // A stamp no record has had before (see StructureRecord::atomsStamp).
 std::uint64_t newAtomsStamp() noexcept;
 

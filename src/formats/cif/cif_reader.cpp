@@ -557,7 +557,24 @@ struct CifReader {
         ++atomOrdinal;
     }
 
+    // Once 4,096 rows have shown how long a row is, room for as many more as the rest of the file
+    // could hold (at most 2^21 at a time): a large loop is not copied as it grows, and memory is
+    // only taken up where rows come.
+    static constexpr std::size_t kRowsBeforeRoom = 4096;
+    std::int64_t firstRowEnd = 0;
+    void makeRoomForRows() {
+        const std::size_t n = record.atomicNumbers.size();
+        if (n == 0) firstRowEnd = handle.stream.tell();
+        if (n != kRowsBeforeRoom) return;
+        const std::int64_t rowBytes = (handle.stream.tell() - firstRowEnd) / static_cast<std::int64_t>(n - 1);
+        const std::int64_t left = bytesLeft(handle);
+        if (rowBytes <= 0 || left <= 0) return;
+        const std::int64_t more = left / rowBytes;
+        reserveAtoms(record, static_cast<std::int64_t>(n) + (more < (1 << 21) ? more : (1 << 21)));
+    }
+
     void emitAtom(const CurrentAtom& a, bool withResidue) {
+        makeRoomForRows();
         if (!withResidue || a.label.empty() || a.sequence < 1 || a.residue == "UNK") {
             // the label as read, without a copy
             addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label.view());
