@@ -160,6 +160,9 @@ private:
         if (file_ == nullptr) {
             std::fprintf(err_, "%s: cannot write %s\n", given_.c_str(), path.string().c_str());
             broken_ = true;
+        } else {
+            fileBuffer_.resize(1 << 16);
+            std::setvbuf(file_, fileBuffer_.data(), _IOFBF, fileBuffer_.size());
         }
         return file_ != nullptr;
     }
@@ -175,6 +178,7 @@ private:
     std::FILE* err_;
     const std::string& given_;
     std::FILE* file_ = nullptr;
+    std::vector<char> fileBuffer_;  // file_'s, until it is closed
     bool broken_ = false;
 };
 

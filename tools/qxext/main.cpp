@@ -254,6 +254,10 @@ int convertCommand(const Plugin& plugin, const ConvertOptions& options, const st
             return 1;
         }
     }
+    // Converted text goes out 64 kB at a time (the C library's own choice is 4 kB), except to a
+    // terminal, which shows it as it comes. (Given no buffer, the GNU C library keeps its size.)
+    static char outBuffer[1 << 16];
+    if (out != nullptr && !qx::platform::isTerminal(out)) std::setvbuf(out, outBuffer, _IOFBF, sizeof outBuffer);
 
     // What the plug-in prints is captured call by call and shown with its file and structure.
     qxcli::Capture capture;
