@@ -37,9 +37,11 @@ fi
 g++ -O2 -o "$data/baseline" "$root/bench/baseline.cpp"
 g++ -std=c++20 -O2 -o "$data/from_chars_pass" "$root/bench/from_chars_pass.cpp"
 
-# The commands of one input take turns QX_BENCH_RUNS times (7 unless set), so that a busy spell
-# of the machine falls on all of them alike; prints each one's best wall time in seconds, then
-# the peak RSS in MB of the first (qxext).
+# The commands of one input take turns QX_BENCH_RUNS times (7 unless set), and short ones more
+# often, until the first has run for about 2 s (at most 100 turns): a busy spell of the machine
+# falls on all of them alike, and the best of many runs of 15 ms is as steady as the best of 7
+# of a second. Prints each one's best wall time in seconds, then the peak RSS in MB of the first
+# (qxext).
 runs=${QX_BENCH_RUNS:-7}
 measure() {
   python3 - "$runs" "$@" <<'PY'
@@ -48,7 +50,10 @@ runs = int(sys.argv[1])
 commands = [c.split("\x1f") for c in sys.argv[2:]]
 best = [float("inf")] * len(commands)
 rss = 0
-for _ in range(runs):
+turn = 0
+spent = 0.0
+while turn < runs or (spent < 2.0 and turn < 100):
+    turn += 1
     for k, cmd in enumerate(commands):
         t = time.perf_counter()
         child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -59,6 +64,7 @@ for _ in range(runs):
         best[k] = min(best[k], t)
         if k == 0:
             rss = max(rss, usage.ru_maxrss / 1024.0)
+            spent += t
 print(" ".join("%.4f" % b for b in best), "%.1f" % rss)
 PY
 }
