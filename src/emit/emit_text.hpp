@@ -60,7 +60,9 @@ public:
     }
 
 private:
-    std::array<char, kPieceLimit> buffer_{};
+    // Only the first length_ characters are ever read: the rest is left as it is, as a piece is
+    // made for every line.
+    std::array<char, kPieceLimit> buffer_;
     std::size_t length_ = 0;
     bool cut_ = false;
     bool endsLine_ = false;
