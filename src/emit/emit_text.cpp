@@ -13,10 +13,11 @@ constexpr std::uint64_t zeroBytes(std::uint64_t w) noexcept {
     return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
 }
 
-// Copies the n characters of a piece (at most kPieceLimit) to to, each NUL as a blank: eight at
-// a time, the last eight (overlapping) for the rest, with the NULs looked for in the same pass;
-// a piece shorter than eight a character at a time.
-void copyPiece(char* to, const char* from, std::size_t n) noexcept {
+}  // namespace
+
+// Eight at a time, the last eight (overlapping) for the rest, with the NULs looked for in the
+// same pass; text shorter than eight a character at a time.
+void copyText(char* to, const char* from, std::size_t n) noexcept {
     if (n < 8) {
         for (std::size_t k = 0; k < n; ++k) to[k] = from[k] == '\0' ? ' ' : from[k];
         return;
@@ -44,14 +45,12 @@ void copyPiece(char* to, const char* from, std::size_t n) noexcept {
     }
 }
 
-}  // namespace
-
 int emitText(OutputBuffer& out, std::string_view piece) noexcept {
     if (piece.size() > kPieceLimit) piece = piece.substr(0, kPieceLimit);
     // Never past the buffer, whatever the caller's room: the NUL needs its byte too.
     const std::size_t room = out.size > out.length ? static_cast<std::size_t>(out.size - out.length - 1) : 0;
     std::size_t n = piece.size() < room ? piece.size() : room;
-    if (n != 0) copyPiece(out.data + out.length, piece.data(), n);
+    if (n != 0) copyText(out.data + out.length, piece.data(), n);
     out.length += static_cast<int>(n);
     if (out.size > 0) out.data[out.length] = '\0';
     return out.roomLow() ? -1 : static_cast<int>(n);

@@ -68,6 +68,10 @@ private:
     bool endsLine_ = false;
 };
 
+// Copies n characters of text to to, each NUL as a blank (as emitText writes them); the caller
+// has checked the room.
+void copyText(char* to, const char* from, std::size_t n) noexcept;
+
 // Appends a piece (cut to 255 characters) to the chunk. Returns -1 when the chunk must end
 // after this piece, else the piece's length.
 int emitText(OutputBuffer& out, std::string_view piece) noexcept;

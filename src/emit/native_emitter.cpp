@@ -28,6 +28,20 @@ SectionResult endSection(OutputBuffer& out, std::string_view piece) {
     return emitText(out, piece) < 0 ? SectionResult::kCompleteChunkFull : SectionResult::kComplete;
 }
 
+// Whether a section's next total characters leave the reserve in the chunk: emitText would then
+// write them piece by piece with no chunk end among them, so they may go at once by putText.
+bool fitsWhole(const OutputBuffer& out, std::size_t total) noexcept {
+    return out.size > out.length && total + kChunkReserve <= static_cast<std::size_t>(out.size - out.length);
+}
+
+// Appends text as emitText would, in a chunk with the room for it (fitsWhole); the chunk's NUL
+// is written by closeText.
+void putText(OutputBuffer& out, std::string_view text) noexcept {
+    copyText(out.data + out.length, text.data(), text.size());
+    out.length += static_cast<int>(text.size());
+}
+void closeText(OutputBuffer& out) noexcept { out.data[out.length] = '\0'; }
+
 // The sections whose rows are kept (EmitCursor::rowMemos).
 constexpr std::size_t kAtomRows = 0;
 constexpr std::size_t kLabelRows = 1;
@@ -279,6 +293,31 @@ bool emitArchive(EmitCursor& cursor, OutputBuffer& out, const ArchiveSource& sou
 // line, which go together: they fit in the reserve.
 SectionResult header(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name) {
     const std::string_view keywords = r.keywords.empty() ? std::string_view("SOPT MMFF") : r.keywords;
+    if (c.index == 0 && keywords.size() + 2 <= kPieceLimit) {
+        // The three lines at once when they leave the reserve: the title as fitText makes it
+        // (without a copy when it fits), the charge line in place.
+        std::string_view title = name.view();
+        std::size_t last = title.empty() ? 0 : title.size() - 1;
+        while (last > 1 && isSpace(title[last])) --last;
+        if (!title.empty() && last + 1 <= 90) {
+            title = title.substr(0, last + 1);
+            Piece charges;
+            putInt(charges, r.charge);
+            charges.append(" ", 1);
+            putInt(charges, r.multiplicity);
+            charges.append("\n", 1);
+            if (fitsWhole(out, keywords.size() + title.size() + charges.view().size() + 3)) {
+                putText(out, " ");
+                putText(out, keywords);
+                putText(out, "\n");
+                putText(out, title);
+                putText(out, "\n");
+                putText(out, charges.view());
+                closeText(out);
+                return SectionResult::kComplete;
+            }
+        }
+    }
     auto offset = static_cast<std::size_t>(c.index);
     bool full = false;
     const bool done = emitLine(out, " ", keywords, "\n", offset, full);
@@ -391,6 +430,34 @@ SectionResult notes(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
 SectionResult unitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     if (!r.unitCell) return SectionResult::kComplete;
     const std::array<std::string, 7>& lines = cellLines(*r.unitCell, c.cellLines);
+    if (c.index == 0) {
+        // The whole section at once when it leaves the reserve (the lines below, each at most
+        // a piece long, the space group and the operators as emitLine writes them).
+        const bool hasGroup = r.spaceGroupText.has_value();
+        const bool hasSymmetry = hasGroup && r.symmetryText.has_value();
+        constexpr std::string_view kOpening = "UNITCELL\n";
+        constexpr std::string_view kClosing = "ENDUNITCELL\n";
+        std::size_t total = kOpening.size() + kClosing.size();
+        for (const std::string& line : lines) total += line.size();
+        if (hasGroup) total += r.spaceGroupText->size() + 2;
+        if (hasSymmetry) total += r.symmetryText->size() + 1;
+        if (fitsWhole(out, total)) {
+            putText(out, kOpening);
+            for (const std::string& line : lines) putText(out, line);
+            if (hasGroup) {
+                putText(out, " ");
+                putText(out, *r.spaceGroupText);
+                putText(out, "\n");
+            }
+            if (hasSymmetry) {
+                putText(out, *r.symmetryText);
+                putText(out, "\n");
+            }
+            putText(out, kClosing);
+            closeText(out);
+            return SectionResult::kComplete;
+        }
+    }
     for (;;) {
         const auto i = static_cast<int>(c.index);
         if (i == 0) {
