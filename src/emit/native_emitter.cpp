@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -95,6 +96,28 @@ std::string_view foldedText(const std::string& text, int capacity) {
     return trimRight(t);
 }
 
+// Where the first line feed or carriage return from text[from] on is, or the end of the text:
+// eight characters at a time while eight are left, where (y - 0x0101..) & ~y & 0x80.. marks the
+// zero bytes of y = x ^ "\n\n.." (and of x ^ "\r\r.."), the lowest mark a true one.
+std::size_t lineEnd(std::string_view text, std::size_t from) noexcept {
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        while (i + 8 <= text.size()) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, text.data() + i, sizeof x);
+            const std::uint64_t n = x ^ (kOnes * '\n');
+            const std::uint64_t r = x ^ (kOnes * '\r');
+            const std::uint64_t marks = (((n - kOnes) & ~n) | ((r - kOnes) & ~r)) & kHighs;
+            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            i += 8;
+        }
+    }
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    return i;
+}
+
 // Copies text from emitIndex on with a blank put before every line that begins with a non-blank
 // character, until the chunk reaches outSize - 256 characters. True when the text is complete.
 bool emitFolded(OutputBuffer& out, std::string_view text, std::int64_t& index) {
@@ -109,14 +132,10 @@ bool emitFolded(OutputBuffer& out, std::string_view text, std::int64_t& index) {
             const char c = text[p];
             const bool lineStart = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
             if (lineStart && c != '\n' && c != '\r' && !isSpace(c)) *to++ = ' ';
-            std::size_t end = p;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+            std::size_t end = lineEnd(text, p);
             if (end < text.size()) ++end;  // the line end goes with its line
             const std::size_t n = end - p;
-            std::memcpy(to, text.data() + p, n);
-            for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
-                *nul++ = ' ';
-            }
+            copyText(to, text.data() + p, n);
             to += n;
             p = end;
         }
