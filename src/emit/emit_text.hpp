@@ -60,11 +60,17 @@ public:
     }
 
 private:
-    std::array<char, kPieceLimit> buffer_{};
+    // Only the first length_ characters are ever read: the rest is left as it is, as a piece is
+    // made for every line.
+    std::array<char, kPieceLimit> buffer_;
     std::size_t length_ = 0;
     bool cut_ = false;
     bool endsLine_ = false;
 };
+
+// Copies n characters of text to to, each NUL as a blank (as emitText writes them); the caller
+// has checked the room.
+void copyText(char* to, const char* from, std::size_t n) noexcept;
 
 // Appends a piece (cut to 255 characters) to the chunk. Returns -1 when the chunk must end
 // after this piece, else the piece's length.

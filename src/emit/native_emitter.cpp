@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +28,20 @@ using Section = SectionResult (*)(const StructureRecord& r, EmitCursor& c, Outpu
 SectionResult endSection(OutputBuffer& out, std::string_view piece) {
     return emitText(out, piece) < 0 ? SectionResult::kCompleteChunkFull : SectionResult::kComplete;
 }
+
+// Whether a section's next total characters leave the reserve in the chunk: emitText would then
+// write them piece by piece with no chunk end among them, so they may go at once by putText.
+bool fitsWhole(const OutputBuffer& out, std::size_t total) noexcept {
+    return out.size > out.length && total + kChunkReserve <= static_cast<std::size_t>(out.size - out.length);
+}
+
+// Appends text as emitText would, in a chunk with the room for it (fitsWhole); the chunk's NUL
+// is written by closeText.
+void putText(OutputBuffer& out, std::string_view text) noexcept {
+    copyText(out.data + out.length, text.data(), text.size());
+    out.length += static_cast<int>(text.size());
+}
+void closeText(OutputBuffer& out) noexcept { out.data[out.length] = '\0'; }
 
 // The sections whose rows are kept (EmitCursor::rowMemos).
 constexpr std::size_t kAtomRows = 0;
@@ -81,6 +96,28 @@ std::string_view foldedText(const std::string& text, int capacity) {
     return trimRight(t);
 }
 
+// Where the first line feed or carriage return from text[from] on is, or the end of the text:
+// eight characters at a time while eight are left, where (y - 0x0101..) & ~y & 0x80.. marks the
+// zero bytes of y = x ^ "\n\n.." (and of x ^ "\r\r.."), the lowest mark a true one.
+std::size_t lineEnd(std::string_view text, std::size_t from) noexcept {
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        while (i + 8 <= text.size()) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, text.data() + i, sizeof x);
+            const std::uint64_t n = x ^ (kOnes * '\n');
+            const std::uint64_t r = x ^ (kOnes * '\r');
+            const std::uint64_t marks = (((n - kOnes) & ~n) | ((r - kOnes) & ~r)) & kHighs;
+            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            i += 8;
+        }
+    }
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    return i;
+}
+
 // Copies text from emitIndex on with a blank put before every line that begins with a non-blank
 // character, until the chunk reaches outSize - 256 characters. True when the text is complete.
 bool emitFolded(OutputBuffer& out, std::string_view text, std::int64_t& index) {
@@ -95,14 +132,10 @@ bool emitFolded(OutputBuffer& out, std::string_view text, std::int64_t& index) {
             const char c = text[p];
             const bool lineStart = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
             if (lineStart && c != '\n' && c != '\r' && !isSpace(c)) *to++ = ' ';
-            std::size_t end = p;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+            std::size_t end = lineEnd(text, p);
             if (end < text.size()) ++end;  // the line end goes with its line
             const std::size_t n = end - p;
-            std::memcpy(to, text.data() + p, n);
-            for (char* nul = to; (nul = static_cast<char*>(std::memchr(nul, '\0', n - static_cast<std::size_t>(nul - to)))) != nullptr;) {
-                *nul++ = ' ';
-            }
+            copyText(to, text.data() + p, n);
             to += n;
             p = end;
         }
@@ -279,6 +312,31 @@ bool emitArchive(EmitCursor& cursor, OutputBuffer& out, const ArchiveSource& sou
 // line, which go together: they fit in the reserve.
 SectionResult header(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer& name) {
     const std::string_view keywords = r.keywords.empty() ? std::string_view("SOPT MMFF") : r.keywords;
+    if (c.index == 0 && keywords.size() + 2 <= kPieceLimit) {
+        // The three lines at once when they leave the reserve: the title as fitText makes it
+        // (without a copy when it fits), the charge line in place.
+        std::string_view title = name.view();
+        std::size_t last = title.empty() ? 0 : title.size() - 1;
+        while (last > 1 && isSpace(title[last])) --last;
+        if (!title.empty() && last + 1 <= 90) {
+            title = title.substr(0, last + 1);
+            Piece charges;
+            putInt(charges, r.charge);
+            charges.append(" ", 1);
+            putInt(charges, r.multiplicity);
+            charges.append("\n", 1);
+            if (fitsWhole(out, keywords.size() + title.size() + charges.view().size() + 3)) {
+                putText(out, " ");
+                putText(out, keywords);
+                putText(out, "\n");
+                putText(out, title);
+                putText(out, "\n");
+                putText(out, charges.view());
+                closeText(out);
+                return SectionResult::kComplete;
+            }
+        }
+    }
     auto offset = static_cast<std::size_t>(c.index);
     bool full = false;
     const bool done = emitLine(out, " ", keywords, "\n", offset, full);
@@ -391,6 +449,34 @@ SectionResult notes(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, 
 SectionResult unitCell(const StructureRecord& r, EmitCursor& c, OutputBuffer& out, const NameBuffer&) {
     if (!r.unitCell) return SectionResult::kComplete;
     const std::array<std::string, 7>& lines = cellLines(*r.unitCell, c.cellLines);
+    if (c.index == 0) {
+        // The whole section at once when it leaves the reserve (the lines below, each at most
+        // a piece long, the space group and the operators as emitLine writes them).
+        const bool hasGroup = r.spaceGroupText.has_value();
+        const bool hasSymmetry = hasGroup && r.symmetryText.has_value();
+        constexpr std::string_view kOpening = "UNITCELL\n";
+        constexpr std::string_view kClosing = "ENDUNITCELL\n";
+        std::size_t total = kOpening.size() + kClosing.size();
+        for (const std::string& line : lines) total += line.size();
+        if (hasGroup) total += r.spaceGroupText->size() + 2;
+        if (hasSymmetry) total += r.symmetryText->size() + 1;
+        if (fitsWhole(out, total)) {
+            putText(out, kOpening);
+            for (const std::string& line : lines) putText(out, line);
+            if (hasGroup) {
+                putText(out, " ");
+                putText(out, *r.spaceGroupText);
+                putText(out, "\n");
+            }
+            if (hasSymmetry) {
+                putText(out, *r.symmetryText);
+                putText(out, "\n");
+            }
+            putText(out, kClosing);
+            closeText(out);
+            return SectionResult::kComplete;
+        }
+    }
     for (;;) {
         const auto i = static_cast<int>(c.index);
         if (i == 0) {

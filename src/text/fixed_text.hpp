@@ -4,6 +4,8 @@
 // reports whether the text had to be cut.
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -33,11 +35,23 @@ public:
     }
 
     // The length is not stored, so that a field is exactly N bytes (labels keep their 16-byte
-    // stride); N is small, so finding the NUL costs next to nothing.
+    // stride); N is small, so finding the NUL costs next to nothing: on little-endian machines
+    // eight bytes at a time, where (w - 0x0101..) & ~w & 0x8080.. marks the zero bytes of w and
+    // the lowest mark is a true one (a borrow only runs upward from a zero byte).
     [[nodiscard]] std::size_t size() const noexcept {
-        const void* nul = std::memchr(data_.data(), '\0', N);
-        return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data_.data())
-                              : kCapacity;
+        std::size_t k = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; k + 8 <= N; k += 8) {
+                std::uint64_t w = 0;
+                std::memcpy(&w, data_.data() + k, sizeof w);
+                const std::uint64_t zeros = (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+                if (zeros != 0) return k + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+            }
+        }
+        for (; k < N; ++k) {
+            if (data_[k] == '\0') return k;
+        }
+        return kCapacity;
     }
     [[nodiscard]] std::string_view view() const noexcept { return {data_.data(), size()}; }
     [[nodiscard]] const char* c_str() const noexcept { return data_.data(); }

@@ -200,8 +200,10 @@ inline ScaledInteger scaledInteger(double value, int precision) noexcept {
     // comparison is false for inf and nan. Most numbers copied from a file end here.
     if (!(a * kPowersOfTen[precision] < 4.0e15)) return s;
     s.negative = negative;
-    const auto k = static_cast<unsigned long long>(a * kPowersOfTen[precision] + 0.5);
-    if (static_cast<double>(k) / kPowersOfTen[precision] == a) {
+    // (by way of a signed integer, which the products below 2^62 fit and which x86 converts in
+    // one instruction each way)
+    const auto k = static_cast<unsigned long long>(static_cast<long long>(a * kPowersOfTen[precision] + 0.5));
+    if (static_cast<double>(static_cast<long long>(k)) / kPowersOfTen[precision] == a) {
         s.magnitude = k;
         s.ok = true;
         return s;
@@ -210,8 +212,8 @@ inline ScaledInteger scaledInteger(double value, int precision) noexcept {
     // exact product, and its fraction (exact: y < 2^52) clearly away from one half, by four
     // times that, rounds as the exact product does.
     const double y = a * kPowersOfTen[precision];
-    const auto whole = static_cast<unsigned long long>(y);
-    const double fraction = y - static_cast<double>(whole);
+    const auto whole = static_cast<unsigned long long>(static_cast<long long>(y));
+    const double fraction = y - static_cast<double>(static_cast<long long>(whole));
     if (std::fabs(fraction - 0.5) > y * 0x1p-51) {
         s.magnitude = whole + (fraction > 0.5 ? 1 : 0);
         s.ok = s.magnitude < 4000000000000000ULL;

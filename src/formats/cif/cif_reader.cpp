@@ -1,4 +1,5 @@
 #include "formats/cif/cif_reader.hpp"
+#include "formats/cif/cif_token_scan.hpp"
 
 #include <array>
 #include <cmath>
@@ -350,6 +351,26 @@ const CifKeyword* findKeyword(TextRowMemo& memo, std::string_view tag) {
         return {negative ? -v : v, static_cast<std::size_t>(p - text.data())};
     }
     return parseDoublePrefix(text);
+}
+
+// nextCifToken, with its most common token read in line: a bare word on the line being read,
+// as most values of a loop are. Everything else (the end of the line, a comment, a quote, a
+// text field) is left to nextCifToken, from the same place.
+[[gnu::always_inline]] inline int nextToken(CifTokenizer& t, std::string_view& token) {
+    const std::string_view line = t.line;
+    std::size_t start = t.position;
+    while (start < line.size() && cif_scan::isBlank(line[start])) ++start;
+    t.position = start;
+    if (start >= line.size()) return nextCifToken(t, token);
+    const char c = line[start];
+    if (c == '#' || c == '\'' || c == '"' || (c == ';' && start == 0)) return nextCifToken(t, token);
+    t.tokenStart = start;
+    const std::size_t i = cif_scan::wordEnd(line, start);
+    token = line.substr(start, i - start);
+    t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
+    if (token.size() == 1 && (c == '.' || c == '?')) return kCifNullValue;
+    if (token.size() >= 2 && c == '_') return kCifTag;
+    return kCifWord;
 }
 
 // ---- reader state --------------------------------------------------------------------------
@@ -963,7 +984,7 @@ struct CifReader {
         if (kind == kCifEnd) return kNoMoreStructures;
 
         bool endedAtBlock = false;
-        for (; kind != kCifEnd; kind = nextCifToken(tokenizer, token)) {
+        for (; kind != kCifEnd; kind = nextToken(tokenizer, token)) {
             if (kind == kCifBlankLine) continue;  // white space like any other, also within a loop
             if (parserState == kLoopBody && columnIndex == 0 && kind == kCifTag) parserState = kOutside;
             const bool atRowBoundary = parserState == kOutside || (parserState == kLoopBody && columnIndex == 0);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/cif/cif_reader.hpp"
+#include "formats/cif/cif_token_scan.hpp"
 #include "text/line_reader.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
@@ -17,53 +18,9 @@ namespace qx {
 
 namespace {
 
-// The characters that end a bare word: white space and "#". One look-up a character, as the
-// word scan is where the tokenizer spends its time.
-constexpr std::array<bool, 256> kWordEnds = [] {
-    std::array<bool, 256> ends{};
-    for (int c = 0; c < 256; ++c) ends[static_cast<std::size_t>(c)] = isSpace(static_cast<char>(c)) || c == '#';
-    return ends;
-}();
-
-bool endsWord(char c) noexcept { return kWordEnds[static_cast<unsigned char>(c)]; }
-
-// White space, by one look-up a character too: it comes before every token.
-constexpr std::array<bool, 256> kSpaces = [] {
-    std::array<bool, 256> spaces{};
-    for (int c = 0; c < 256; ++c) spaces[static_cast<std::size_t>(c)] = isSpace(static_cast<char>(c));
-    return spaces;
-}();
-
-bool isBlank(char c) noexcept { return kSpaces[static_cast<unsigned char>(c)]; }
-
-// Where the bare word that starts at line[from] ends: the first word end from there, or the
-// end of the line. Eight characters at a time while eight are left: every word end is below
-// 0x21 or "#", and (x - 0x2121..) & ~x & 0x80.. marks the bytes below 0x21, ((x ^ "##..") -
-// 0x0101..) & ~(x ^ "##..") & 0x80.. the "#" bytes, each lowest mark a true one (a borrow only
-// runs upward from a marked byte); a marked byte that ends no word (a control character) is
-// stepped over.
-std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        while (i + 8 <= line.size()) {
-            std::uint64_t x = 0;
-            std::memcpy(&x, line.data() + i, sizeof x);
-            const std::uint64_t hashes = x ^ (kOnes * '#');
-            const std::uint64_t marks = ((x - kOnes * 0x21) & ~x & kHighs) | ((hashes - kOnes) & ~hashes & kHighs);
-            if (marks == 0) {
-                i += 8;
-                continue;
-            }
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-            if (endsWord(line[at])) return at;
-            i = at + 1;
-        }
-    }
-    while (i < line.size() && !endsWord(line[i])) ++i;
-    return i;
-}
+using cif_scan::endsWord;
+using cif_scan::isBlank;
+using cif_scan::wordEnd;
 
 // Where the first quote c, line feed or carriage return from line[from] on is, or the end of the
 // line: eight characters at a time while eight are left, as wordEnd; (y - 0x0101..) & ~y & 0x80..
