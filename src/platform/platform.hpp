@@ -52,6 +52,11 @@ std::int64_t secondsSinceEpoch();
 // where both streams meet (a console, a file both are diverted to) messages keep their order.
 void writeStandardError(const char* text);
 
+// Tells the system that the block [data, data + bytes), about to be filled, is best backed by
+// large pages where it has them (Linux: the 2 MB pages of the block's aligned stretches), so
+// that filling it takes a fault per 2 MB rather than per 4 kB. Nothing else changes.
+void adviseLargePages(void* data, std::size_t bytes) noexcept;
+
 // Keeps a stream for the original standard output and points standard output at standard
 // error, so that diagnostics printed on stdout never mix into converted text.
 std::FILE* divertStandardOutput();
