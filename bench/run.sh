@@ -65,6 +65,14 @@ while turn < runs or (spent < 2.0 and turn < 100):
         if k == 0:
             rss = max(rss, usage.ru_maxrss / 1024.0)
             spent += t
+# A child forked from this interpreter inherits its peak (about 14 MB) across exec; one more run
+# of qxext under /usr/bin/time, a small parent, gives qxext's own.
+if os.path.exists("/usr/bin/time"):
+    timed = subprocess.run(["/usr/bin/time", "-f", "%M"] + commands[0], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+    last = timed.stderr.strip().splitlines()[-1:] if timed.returncode == 0 else []
+    if last and last[0].isdigit():
+        rss = int(last[0]) / 1024.0
 print(" ".join("%.4f" % b for b in best), "%.1f" % rss)
 PY
 }
