@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/owned_file.hpp"
 
@@ -56,6 +57,18 @@ void writeStandardError(const char* text);
 // large pages where it has them (Linux: the 2 MB pages of the block's aligned stretches), so
 // that filling it takes a fault per 2 MB rather than per 4 kB. Nothing else changes.
 void adviseLargePages(void* data, std::size_t bytes) noexcept;
+
+// Room for at least n values; past 1 MB with 2 MB more (only address space until filled), the
+// block advised for large pages, so that the 2 MB-aligned stretches they need cover nearly all
+// of what is filled. Throws std::bad_alloc as reserve does.
+template <class T>
+void reserveLarge(std::vector<T>& values, std::size_t n) {
+    if (n <= values.capacity()) return;
+    constexpr std::size_t kLarge = std::size_t{1} << 21;
+    if (n >= kLarge / 2 / sizeof(T) && n <= values.max_size() / 2) n += kLarge / sizeof(T);
+    values.reserve(n);
+    adviseLargePages(values.data(), values.capacity() * sizeof(T));
+}
 
 // Keeps a stream for the original standard output and points standard output at standard
 // error, so that diagnostics printed on stdout never mix into converted text.

@@ -99,20 +99,6 @@ void StructureRecord::clear() {
     clearShort(shortLabels);
 }
 
-namespace {
-
-// Room for n elements, and past 1 MB of them 2 MB more (only address space until filled), so
-// that the 2 MB-aligned stretches that large pages need cover nearly all of what is filled.
-template <class T>
-void reserveLarge(std::vector<T>& values, std::size_t n) {
-    constexpr std::size_t kLarge = std::size_t{1} << 21;
-    if (n >= kLarge / 2 / sizeof(T) && n <= values.max_size() / 2) n += kLarge / sizeof(T);
-    values.reserve(n);
-    platform::adviseLargePages(values.data(), values.capacity() * sizeof(T));
-}
-
-}  // namespace
-
 void reserveAtoms(StructureRecord& record, std::int64_t atoms) noexcept {
     // Half of what a vector of coordinates can hold: a 32-bit build holds less than a large
     // file's rows.
@@ -121,9 +107,9 @@ void reserveAtoms(StructureRecord& record, std::int64_t atoms) noexcept {
     if (atoms <= static_cast<std::int64_t>(record.coordinates.capacity())) return;
     const auto n = static_cast<std::size_t>(atoms);
     try {
-        reserveLarge(record.atomicNumbers, n);
-        reserveLarge(record.coordinates, n);
-        reserveLarge(record.atomLabels, n);
+        platform::reserveLarge(record.atomicNumbers, n);
+        platform::reserveLarge(record.coordinates, n);
+        platform::reserveLarge(record.atomLabels, n);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -442,7 +442,10 @@ int SectionScanner::readCoefficients(std::vector<double>& matrix, int code, bool
     const std::int64_t n = std::min<std::int64_t>(count, full);
     if (!fileCanHold(n)) return failWith(kCheckpointStorage, "Error allocating basis functions\n");
     if (!allocates([&] {
-            if (n > 0 && matrix.size() < static_cast<std::size_t>(n)) matrix.resize(static_cast<std::size_t>(n), 0.0);
+            if (n > 0 && matrix.size() < static_cast<std::size_t>(n)) {
+                platform::reserveLarge(matrix, static_cast<std::size_t>(n));
+                matrix.resize(static_cast<std::size_t>(n), 0.0);
+            }
         })) {
         return failWith(kCheckpointStorage, "Error allocating basis functions\n");
     }
@@ -486,7 +489,10 @@ int SectionScanner::readPostDensity(std::vector<double>& density, int firstCode,
 // held), or the storage code with the message.
 int SectionScanner::readDensity(std::vector<double>& density, int count, const char* storageMessage) {
     if (!fileCanHold(count)) return failWith(kCheckpointStorage, storageMessage);
-    if (!allocates([&] { density.resize(static_cast<std::size_t>(count), 0.0); })) {
+    if (!allocates([&] {
+            platform::reserveLarge(density, static_cast<std::size_t>(count));
+            density.resize(static_cast<std::size_t>(count), 0.0);
+        })) {
         return failWith(kCheckpointStorage, storageMessage);
     }
     readReals(count, [&](std::int64_t i, double v) { density[static_cast<std::size_t>(i)] = v; });
