@@ -2,18 +2,10 @@
 
 #include <cstdint>
 
+#include "text/byte_scan.hpp"
 #include "text/numbers.hpp"
 
 namespace qx {
-
-namespace {
-
-// Nonzero when one of the eight bytes of w is zero.
-constexpr std::uint64_t zeroBytes(std::uint64_t w) noexcept {
-    return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
-}
-
-}  // namespace
 
 // Eight at a time, the last eight (overlapping) for the rest, with the NULs looked for in the
 // same pass; text shorter than eight a character at a time.
@@ -28,13 +20,13 @@ void copyText(char* to, const char* from, std::size_t n) noexcept {
         std::uint64_t w;
         std::memcpy(&w, from + k, sizeof w);
         std::memcpy(to + k, &w, sizeof w);
-        zeros |= zeroBytes(w);
+        zeros |= byte_scan::zeros(w);
     }
     if (k < n) {
         std::uint64_t w;
         std::memcpy(&w, from + n - 8, sizeof w);
         std::memcpy(to + n - 8, &w, sizeof w);
-        zeros |= zeroBytes(w);
+        zeros |= byte_scan::zeros(w);
     }
     // The host reads each chunk as a C string: a NUL byte that a reader took over from its
     // input would end the chunk there and lose the rest, so it goes out as a blank.

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "emit/native_rows.hpp"
+#include "text/byte_scan.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
 
@@ -96,26 +96,11 @@ std::string_view foldedText(const std::string& text, int capacity) {
     return trimRight(t);
 }
 
-// Where the first line feed or carriage return from text[from] on is, or the end of the text:
-// eight characters at a time while eight are left, where (y - 0x0101..) & ~y & 0x80.. marks the
-// zero bytes of y = x ^ "\n\n.." (and of x ^ "\r\r.."), the lowest mark a true one.
+// Where the first line feed or carriage return from text[from] on is, or the end of the text.
 std::size_t lineEnd(std::string_view text, std::size_t from) noexcept {
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        while (i + 8 <= text.size()) {
-            std::uint64_t x = 0;
-            std::memcpy(&x, text.data() + i, sizeof x);
-            const std::uint64_t n = x ^ (kOnes * '\n');
-            const std::uint64_t r = x ^ (kOnes * '\r');
-            const std::uint64_t marks = (((n - kOnes) & ~n) | ((r - kOnes) & ~r)) & kHighs;
-            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-            i += 8;
-        }
-    }
-    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
-    return i;
+    return byte_scan::first(
+        text.data(), from, text.size(), [](std::uint64_t w) { return byte_scan::equalTo(w, '\n') | byte_scan::equalTo(w, '\r'); },
+        [](char c) { return c == '\n' || c == '\r'; });
 }
 
 // Copies text from emitIndex on with a blank put before every line that begins with a non-blank

@@ -11,6 +11,7 @@
 #include "formats/read_context.hpp"
 #include "geometry/space_groups.hpp"
 #include "platform/platform.hpp"
+#include "text/byte_scan.hpp"
 #include "text/line_reader.hpp"
 #include "text/plain_fields.hpp"
 #include "text/strings.hpp"
@@ -112,22 +113,12 @@ constexpr std::array<unsigned char, 256> kCharClass = [] {
     return t;
 }();
 
-// Eight bytes of p as a little-endian word.
-std::uint64_t wordAt(const char* p) noexcept {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
 // The first byte from p on that is not a blank; end when there is none. Eight at a time.
 template <class Char>
 Char* skipBlanks(Char* p, Char* end) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (byte_scan::kWordwise) {
         for (; end - p >= 8; p += 8) {
-            const std::uint64_t x = wordAt(p) ^ (kOnes * ' ');
+            const std::uint64_t x = byte_scan::load(p) ^ (byte_scan::kOnes * ' ');
             if (x != 0) return p + std::countr_zero(x) / 8;
         }
     }
@@ -139,16 +130,10 @@ Char* skipBlanks(Char* p, Char* end) noexcept {
 // there is none. Eight at a time: the lowest mark of the zero-byte and below-0x21 tests is
 // always a true one.
 char* skipWordBytes(char* p, char* end) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; end - p >= 8; p += 8) {
-            const std::uint64_t v = wordAt(p);
-            const std::uint64_t comma = v ^ (kOnes * ',');
-            const std::uint64_t marks = ((comma - kOnes) & ~comma & kHighs) | ((v - kOnes * 0x21) & ~v & kHighs);
-            if (marks != 0) return p + std::countr_zero(marks) / 8;
-        }
-    }
-    while (p != end && static_cast<unsigned char>(*p) > ' ' && *p != ',') ++p;
-    return p;
+    return p + byte_scan::first(
+                   p, 0, static_cast<std::size_t>(end - p),
+                   [](std::uint64_t w) { return byte_scan::equalTo(w, ',') | byte_scan::below(w, 0x21); },
+                   [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == ','; });
 }
 
 // Turns every comma and white-space character of the line into a blank and gives its first

@@ -4,11 +4,12 @@
 // reports whether the text had to be cut.
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "text/byte_scan.hpp"
 
 namespace qx {
 
@@ -35,23 +36,11 @@ public:
     }
 
     // The length is not stored, so that a field is exactly N bytes (labels keep their 16-byte
-    // stride); N is small, so finding the NUL costs next to nothing: on little-endian machines
-    // eight bytes at a time, where (w - 0x0101..) & ~w & 0x8080.. marks the zero bytes of w and
-    // the lowest mark is a true one (a borrow only runs upward from a zero byte).
+    // stride); N is small, so finding the NUL eight bytes at a time costs next to nothing.
     [[nodiscard]] std::size_t size() const noexcept {
-        std::size_t k = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            for (; k + 8 <= N; k += 8) {
-                std::uint64_t w = 0;
-                std::memcpy(&w, data_.data() + k, sizeof w);
-                const std::uint64_t zeros = (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
-                if (zeros != 0) return k + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-            }
-        }
-        for (; k < N; ++k) {
-            if (data_[k] == '\0') return k;
-        }
-        return kCapacity;
+        const std::size_t k = byte_scan::first(data_.data(), 0, N, [](std::uint64_t w) { return byte_scan::zeros(w); },
+                                              [](char c) { return c == '\0'; });
+        return k < N ? k : kCapacity;
     }
     [[nodiscard]] std::string_view view() const noexcept { return {data_.data(), size()}; }
     [[nodiscard]] const char* c_str() const noexcept { return data_.data(); }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/byte_scan.hpp"
+
 namespace qx {
 
 namespace {
@@ -30,29 +32,10 @@ struct StopBytes {
 };
 
 // The index of the first stop byte of p[0, n), or n. Eight bytes at a time: every stop byte is
-// below 0x0E, and (word - 0x0E0E..) & ~word & 0x80.. marks the bytes below 0x0E, its lowest mark
-// always a true one (a borrow only runs upward from such a byte). One test a word finds the
-// first such byte, which is a stop byte or, as a tab is, one to step over.
+// below 0x0E, so one test a word finds the first byte below 0x0E, which is a stop byte or, as a
+// tab is, one to step over.
 std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noexcept {
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kBelow = 0x0E0E0E0E0E0E0E0EULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        while (i + 8 <= n) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p + i, sizeof word);
-            const std::uint64_t marks = (word - kBelow) & ~word & kHighs;
-            if (marks == 0) {
-                i += 8;
-                continue;
-            }
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-            if (stops(p[at])) return at;
-            i = at + 1;
-        }
-    }
-    while (i < n && !stops(p[i])) ++i;
-    return i;
+    return byte_scan::find(p, 0, n, [](std::uint64_t w) { return byte_scan::below(w, 0x0E); }, stops);
 }
 
 constexpr StopBytes kStopBytes[2][2] = {{StopBytes(false, false), StopBytes(false, true)},

@@ -1,8 +1,9 @@
 #include "text/strings.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "text/byte_scan.hpp"
 
 namespace qx {
 
@@ -110,26 +111,11 @@ std::string_view trim(std::string_view text) noexcept {
     return trimRight(text);
 }
 
-// Eight bytes at a time: (word - 0x0101..) & ~word & 0x80.. marks the zero bytes, its lowest mark
-// always a true one (a borrow only runs upward from a zero byte). Some C runtimes scan a byte at
-// a time, and a message may be printed many times over.
+// Eight bytes at a time: some C runtimes scan a byte at a time, and a message may be printed
+// many times over.
 std::string_view upToFirstNul(std::string_view text) noexcept {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p + i, sizeof word);
-            if (const std::uint64_t marks = (word - kOnes) & ~word & kHighs; marks != 0) {
-                return text.substr(0, i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
-            }
-        }
-    }
-    while (i < n && p[i] != '\0') ++i;
-    return text.substr(0, i);
+    return text.substr(0, byte_scan::first(text.data(), 0, text.size(), [](std::uint64_t w) { return byte_scan::zeros(w); },
+                                           [](char c) { return c == '\0'; }));
 }
 
 }  // namespace qx
