@@ -36,10 +36,9 @@ inline bool isBlank(char c) noexcept { return kSpaces[static_cast<unsigned char>
 
 // Where the bare word that starts at line[from] ends: the first word end from there, or the
 // end of the line. Eight characters at a time while eight are left: every word end is below
-// 0x21 or "#", and (x - 0x2121..) & ~x & 0x80.. marks the bytes below 0x21, ((x ^ "##..") -
-// 0x0101..) & ~(x ^ "##..") & 0x80.. the "#" bytes, each lowest mark a true one (a borrow only
-// runs upward from a marked byte); a marked byte that ends no word (a control character) is
-// stepped over.
+// 0x24 (white space and "#" = 0x23), and (x - 0x2424..) & ~x & 0x80.. marks the bytes below
+// 0x24, the lowest mark a true one (a borrow only runs upward from a marked byte); a marked byte
+// that ends no word (a control character, "!" or a double quote) is stepped over.
 inline std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
     std::size_t i = from;
     if constexpr (std::endian::native == std::endian::little) {
@@ -48,8 +47,7 @@ inline std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
         while (i + 8 <= line.size()) {
             std::uint64_t x = 0;
             std::memcpy(&x, line.data() + i, sizeof x);
-            const std::uint64_t hashes = x ^ (kOnes * '#');
-            const std::uint64_t marks = ((x - kOnes * 0x21) & ~x & kHighs) | ((hashes - kOnes) & ~hashes & kHighs);
+            const std::uint64_t marks = (x - kOnes * 0x24) & ~x & kHighs;
             if (marks == 0) {
                 i += 8;
                 continue;
