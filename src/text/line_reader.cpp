@@ -10,53 +10,9 @@ namespace qx {
 
 namespace {
 
-// The bytes that stop the bulk copy of a line: its line ends, and NUL where it reads as a blank.
-// All of them are below 0x0E, which the word-wise scan relies on.
-struct StopBytes {
-    std::array<bool, 256> stops{};
-    constexpr StopBytes(bool keepEnds, bool nulBlank) {
-        add('\n');
-        if (!keepEnds) {
-            add('\r');
-            add('\f');
-        }
-        if (nulBlank) add('\0');
-    }
-    constexpr void add(char c) {
-        if (static_cast<unsigned char>(c) >= 0x0E) throw "a stop byte below 0x0E";  // not constant: no build
-        stops[static_cast<unsigned char>(c)] = true;
-    }
-    [[nodiscard]] constexpr bool operator()(char c) const noexcept { return stops[static_cast<unsigned char>(c)]; }
-};
-
-// The index of the first stop byte of p[0, n), or n. Eight bytes at a time: every stop byte is
-// below 0x0E, and (word - 0x0E0E..) & ~word & 0x80.. marks the bytes below 0x0E, its lowest mark
-// always a true one (a borrow only runs upward from such a byte). One test a word finds the
-// first such byte, which is a stop byte or, as a tab is, one to step over.
-std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noexcept {
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kBelow = 0x0E0E0E0E0E0E0E0EULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        while (i + 8 <= n) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p + i, sizeof word);
-            const std::uint64_t marks = (word - kBelow) & ~word & kHighs;
-            if (marks == 0) {
-                i += 8;
-                continue;
-            }
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-            if (stops(p[at])) return at;
-            i = at + 1;
-        }
-    }
-    while (i < n && !stops(p[i])) ++i;
-    return i;
-}
-
-constexpr StopBytes kStopBytes[2][2] = {{StopBytes(false, false), StopBytes(false, true)},
-                                        {StopBytes(true, false), StopBytes(true, true)}};
+using detail::firstStop;
+using detail::kStopBytes;
+using detail::StopBytes;
 
 void stripTrailingBlanks(std::string& line, bool keepsEnd) {
     std::size_t end = line.size();
@@ -122,25 +78,15 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
     return true;
 }
 
-bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy, bool* metEnd) {
-    if (policy.trailing == TrailingSpace::keep) {
-        const std::string_view chunk = in.buffered();
-        const bool keepEnds = policy.ends == LineEnds::keep;
-        const StopBytes& stops = kStopBytes[keepEnds ? 1 : 0][policy.nul == NulBytes::blank ? 1 : 0];
-        // A line of fewer than limit characters and its line feed.
-        const std::size_t n = chunk.size() < policy.limit ? chunk.size() : policy.limit;
-        const std::size_t i = firstStop(chunk.data(), n, stops);
-        if (i < n && chunk[i] == '\n') {
-            // The line holds its line feed unless the policy strips it.
-            line = chunk.substr(0, policy.ends == LineEnds::strip ? i : i + 1);
-            in.advance(i + 1);
-            if (metEnd != nullptr) *metEnd = false;
-            return true;
-        }
-    }
+bool readLineViewCopied(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy,
+                        bool* metEnd) {
     const bool read = readLine(in, storage, policy, metEnd);
     line = storage;
     return read;
+}
+
+bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy, bool* metEnd) {
+    return readLineViewInline(in, line, storage, policy, metEnd);
 }
 
 }  // namespace qx

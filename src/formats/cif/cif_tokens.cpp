@@ -57,7 +57,7 @@ bool readLine(CifTokenizer& t) {
         t.line = {};
         return false;
     }
-    return readLineView(*t.stream, t.line, t.copy, kLines);
+    return readLineViewInline(*t.stream, t.line, t.copy, kLines);
 }
 
 // A semicolon text field that opens at the start of t.line. (The rare tokens are read out of
