@@ -598,7 +598,7 @@ struct CifReader {
         makeRoomForRows();
         if (!withResidue || a.label.empty() || a.sequence < 1 || a.residue == "UNK") {
             // the label as read, without a copy
-            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label.view());
+            addAtomInline(record, a.atomicNumber, a.x, a.y, a.z, a.label.view());
             if (keepRawLabels) rawLabels.emplace_back(a.label.view());
             return;
         }
