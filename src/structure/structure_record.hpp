@@ -11,6 +11,7 @@
 
 #include "structure/archive_source.hpp"
 #include "text/fixed_text.hpp"
+#include "text/numbers.hpp"
 
 namespace qx {
 
@@ -132,6 +133,21 @@ void takeTotalsFromAtoms(StructureRecord& record);
 // that is empty or begins with a digit; a label of up to two characters that an earlier atom
 // already carries gets the new atom's number (counted from 1) appended: water is O, H, H3.
 int addAtom(StructureRecord& record, int atomicNumber, double x, double y, double z, std::string_view label);
+
+// addAtom, in line for the common label: 3 to 15 characters that begin with no digit and end
+// in no white space, with the labels parallel to the atoms; the label is then the text as given.
+[[gnu::always_inline]] inline int addAtomInline(StructureRecord& record, int atomicNumber, double x, double y, double z,
+                                                std::string_view label) {
+    if (label.size() < 3 || label.size() > 15 || isDigit(label.front()) || isSpace(label.back()) ||
+        record.atomLabels.size() != record.atomicNumbers.size()) {
+        return addAtom(record, atomicNumber, x, y, z, label);
+    }
+    record.atomsStamp = 0;
+    record.atomicNumbers.push_back(atomicNumber);
+    record.coordinates.push_back({x, y, z});
+    record.atomLabels.emplace_back(label);
+    return 0;
+}
 
 // Room for atoms atoms in all (the atoms, coordinates and labels), within what a vector can
 // hold: a large structure is then not copied as it grows. Only a saving: where the memory is not

@@ -12,34 +12,9 @@ namespace qx {
 
 namespace {
 
-// The bytes that stop the bulk copy of a line: its line ends, and NUL where it reads as a blank.
-// All of them are below 0x0E, which the word-wise scan relies on.
-struct StopBytes {
-    std::array<bool, 256> stops{};
-    constexpr StopBytes(bool keepEnds, bool nulBlank) {
-        add('\n');
-        if (!keepEnds) {
-            add('\r');
-            add('\f');
-        }
-        if (nulBlank) add('\0');
-    }
-    constexpr void add(char c) {
-        if (static_cast<unsigned char>(c) >= 0x0E) throw "a stop byte below 0x0E";  // not constant: no build
-        stops[static_cast<unsigned char>(c)] = true;
-    }
-    [[nodiscard]] constexpr bool operator()(char c) const noexcept { return stops[static_cast<unsigned char>(c)]; }
-};
-
-// The index of the first stop byte of p[0, n), or n. Eight bytes at a time: every stop byte is
-// below 0x0E, so one test a word finds the first byte below 0x0E, which is a stop byte or, as a
-// tab is, one to step over.
-std::size_t firstStop(const char* p, std::size_t n, const StopBytes& stops) noexcept {
-    return byte_scan::find(p, 0, n, [](std::uint64_t w) { return byte_scan::below(w, 0x0E); }, stops);
-}
-
-constexpr StopBytes kStopBytes[2][2] = {{StopBytes(false, false), StopBytes(false, true)},
-                                        {StopBytes(true, false), StopBytes(true, true)}};
+using detail::firstStop;
+using detail::kStopBytes;
+using detail::StopBytes;
 
 void stripTrailingBlanks(std::string& line, bool keepsEnd) {
     std::size_t end = line.size();
@@ -105,25 +80,15 @@ bool readLine(InputStream& in, std::string& line, const LinePolicy& policy, bool
     return true;
 }
 
-bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy, bool* metEnd) {
-    if (policy.trailing == TrailingSpace::keep) {
-        const std::string_view chunk = in.buffered();
-        const bool keepEnds = policy.ends == LineEnds::keep;
-        const StopBytes& stops = kStopBytes[keepEnds ? 1 : 0][policy.nul == NulBytes::blank ? 1 : 0];
-        // A line of fewer than limit characters and its line feed.
-        const std::size_t n = chunk.size() < policy.limit ? chunk.size() : policy.limit;
-        const std::size_t i = firstStop(chunk.data(), n, stops);
-        if (i < n && chunk[i] == '\n') {
-            // The line holds its line feed unless the policy strips it.
-            line = chunk.substr(0, policy.ends == LineEnds::strip ? i : i + 1);
-            in.advance(i + 1);
-            if (metEnd != nullptr) *metEnd = false;
-            return true;
-        }
-    }
+bool readLineViewCopied(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy,
+                        bool* metEnd) {
     const bool read = readLine(in, storage, policy, metEnd);
     line = storage;
     return read;
+}
+
+bool readLineView(InputStream& in, std::string_view& line, std::string& storage, const LinePolicy& policy, bool* metEnd) {
+    return readLineViewInline(in, line, storage, policy, metEnd);
 }
 
 }  // namespace qx

@@ -598,7 +598,7 @@ struct CifReader {
         makeRoomForRows();
         if (!withResidue || a.label.empty() || a.sequence < 1 || a.residue == "UNK") {
             // the label as read, without a copy
-            addAtom(record, a.atomicNumber, a.x, a.y, a.z, a.label.view());
+            addAtomInline(record, a.atomicNumber, a.x, a.y, a.z, a.label.view());
             if (keepRawLabels) rawLabels.emplace_back(a.label.view());
             return;
         }
@@ -890,15 +890,17 @@ struct CifReader {
     std::optional<SpaceGroupRow> chooseSpaceGroup(const Vec3& a, const Vec3& b, const Vec3& c) {
         // The later of the name and number items first, as the block wrote them; when it names
         // no row, the other one; a Hall symbol, read as one, only when neither was given.
-        std::vector<std::string_view> names;
-        if (!spaceGroupName.empty()) names.push_back(spaceGroupName);
+        // (at most two names, in place: this runs once a block)
+        std::array<std::string_view, 2> names{};
+        std::size_t count = 0;
+        if (!spaceGroupName.empty()) names[count++] = spaceGroupName;
         const std::string& other = numberLast ? nameItem : numberItem;
-        if (!other.empty() && other != spaceGroupName) names.push_back(other);
-        if (names.empty() && !hallItem.empty()) {
+        if (!other.empty() && other != spaceGroupName) names[count++] = other;
+        if (count == 0 && !hallItem.empty()) {
             if (auto row = findSpaceGroupByHall(hallItem)) return row;
         }
-        for (const std::string_view n : names) {
-            if (auto row = handle.spaceGroups.find(n, a, b, c)) return row;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (auto row = handle.spaceGroups.find(names[i], a, b, c)) return row;
         }
         return handle.spaceGroups.find("P1<unknown>", a, b, c);
     }

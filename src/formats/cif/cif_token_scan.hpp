@@ -3,12 +3,11 @@
 // white space and the end of a word.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "text/byte_scan.hpp"
 #include "text/strings.hpp"
 
 namespace qx {
@@ -35,32 +34,12 @@ inline constexpr std::array<bool, 256> kSpaces = [] {
 inline bool isBlank(char c) noexcept { return kSpaces[static_cast<unsigned char>(c)]; }
 
 // Where the bare word that starts at line[from] ends: the first word end from there, or the
-// end of the line. Eight characters at a time while eight are left: every word end is below
-// 0x21 or "#", and (x - 0x2121..) & ~x & 0x80.. marks the bytes below 0x21, ((x ^ "##..") -
-// 0x0101..) & ~(x ^ "##..") & 0x80.. the "#" bytes, each lowest mark a true one (a borrow only
-// runs upward from a marked byte); a marked byte that ends no word (a control character) is
+// end of the line. Eight characters at a time: every word end is below 0x24 (white space and
+// "#" = 0x23); a byte below it that ends no word (a control character, "!" or a double quote) is
 // stepped over.
 inline std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        while (i + 8 <= line.size()) {
-            std::uint64_t x = 0;
-            std::memcpy(&x, line.data() + i, sizeof x);
-            const std::uint64_t hashes = x ^ (kOnes * '#');
-            const std::uint64_t marks = ((x - kOnes * 0x21) & ~x & kHighs) | ((hashes - kOnes) & ~hashes & kHighs);
-            if (marks == 0) {
-                i += 8;
-                continue;
-            }
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-            if (endsWord(line[at])) return at;
-            i = at + 1;
-        }
-    }
-    while (i < line.size() && !endsWord(line[i])) ++i;
-    return i;
+    return byte_scan::find(line.data(), from, line.size(), [](std::uint64_t w) { return byte_scan::below(w, 0x24); },
+                           [](char c) { return endsWord(c); });
 }
 
 }  // namespace cif_scan

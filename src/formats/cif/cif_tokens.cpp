@@ -10,6 +10,7 @@
 
 #include "formats/cif/cif_reader.hpp"
 #include "formats/cif/cif_token_scan.hpp"
+#include "text/byte_scan.hpp"
 #include "text/line_reader.hpp"
 #include "text/numbers.hpp"
 #include "text/strings.hpp"
@@ -23,27 +24,13 @@ using cif_scan::isBlank;
 using cif_scan::wordEnd;
 
 // Where the first quote c, line feed or carriage return from line[from] on is, or the end of the
-// line: eight characters at a time while eight are left, as wordEnd; (y - 0x0101..) & ~y & 0x80..
-// marks the zero bytes of y = x ^ "cc..", and the lowest mark is a true one.
+// line: eight characters at a time.
 std::size_t quoteStop(std::string_view line, std::size_t from, char c) noexcept {
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        const std::uint64_t quotes = kOnes * static_cast<unsigned char>(c);
-        while (i + 8 <= line.size()) {
-            std::uint64_t x = 0;
-            std::memcpy(&x, line.data() + i, sizeof x);
-            const std::uint64_t q = x ^ quotes;
-            const std::uint64_t n = x ^ (kOnes * '\n');
-            const std::uint64_t r = x ^ (kOnes * '\r');
-            const std::uint64_t marks = (((q - kOnes) & ~q) | ((n - kOnes) & ~n) | ((r - kOnes) & ~r)) & kHighs;
-            if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-            i += 8;
-        }
-    }
-    while (i < line.size() && line[i] != c && line[i] != '\n' && line[i] != '\r') ++i;
-    return i;
+    const auto quote = static_cast<unsigned char>(c);
+    return byte_scan::first(
+        line.data(), from, line.size(),
+        [quote](std::uint64_t w) { return byte_scan::equalTo(w, quote) | byte_scan::equalTo(w, '\n') | byte_scan::equalTo(w, '\r'); },
+        [c](char x) { return x == c || x == '\n' || x == '\r'; });
 }
 
 // At most 1022 characters and a line feed: a longer line comes in pieces.
@@ -57,7 +44,7 @@ bool readLine(CifTokenizer& t) {
         t.line = {};
         return false;
     }
-    return readLineView(*t.stream, t.line, t.copy, kLines);
+    return readLineViewInline(*t.stream, t.line, t.copy, kLines);
 }
 
 // A semicolon text field that opens at the start of t.line. (The rare tokens are read out of
