@@ -1,7 +1,5 @@
 #include "text/line_reader.hpp"
 
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>

@@ -5,10 +5,8 @@
 // readLine or a LineReader with it. A line is read in one pass over the stream's buffer.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 

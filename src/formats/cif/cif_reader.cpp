@@ -1,4 +1,5 @@
 #include "formats/cif/cif_reader.hpp"
+
 #include "formats/cif/cif_token_scan.hpp"
 
 #include <array>
@@ -364,13 +365,7 @@ const CifKeyword* findKeyword(TextRowMemo& memo, std::string_view tag) {
     if (start >= line.size()) return nextCifToken(t, token);
     const char c = line[start];
     if (c == '#' || c == '\'' || c == '"' || (c == ';' && start == 0)) return nextCifToken(t, token);
-    t.tokenStart = start;
-    const std::size_t i = cif_scan::wordEnd(line, start);
-    token = line.substr(start, i - start);
-    t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
-    if (token.size() == 1 && (c == '.' || c == '?')) return kCifNullValue;
-    if (token.size() >= 2 && c == '_') return kCifTag;
-    return kCifWord;
+    return cif_scan::bareWord(t, start, token);
 }
 
 // ---- reader state --------------------------------------------------------------------------

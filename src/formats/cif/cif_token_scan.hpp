@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formats/cif/cif_reader.hpp"
 #include "text/byte_scan.hpp"
 #include "text/strings.hpp"
 
@@ -40,6 +41,20 @@ inline bool isBlank(char c) noexcept { return kSpaces[static_cast<unsigned char>
 inline std::size_t wordEnd(std::string_view line, std::size_t from) noexcept {
     return byte_scan::find(line.data(), from, line.size(), [](std::uint64_t w) { return byte_scan::below(w, 0x24); },
                            [](char c) { return endsWord(c); });
+}
+
+// The bare word that starts at t.line[start], whose first character opens no quote, text field
+// or comment: the token and its kind, and the place after it (the end of the line where a
+// comment follows the word).
+inline int bareWord(CifTokenizer& t, std::size_t start, std::string_view& token) noexcept {
+    const std::string_view line = t.line;
+    t.tokenStart = start;
+    const std::size_t i = wordEnd(line, start);
+    token = line.substr(start, i - start);
+    t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
+    if (token.size() == 1 && (token[0] == '.' || token[0] == '?')) return kCifNullValue;
+    if (token.size() >= 2 && token[0] == '_') return kCifTag;
+    return kCifWord;
 }
 
 }  // namespace cif_scan

@@ -21,7 +21,6 @@ namespace {
 
 using cif_scan::endsWord;
 using cif_scan::isBlank;
-using cif_scan::wordEnd;
 
 // Where the first quote c, line feed or carriage return from line[from] on is, or the end of the
 // line: eight characters at a time.
@@ -135,12 +134,7 @@ int nextCifToken(CifTokenizer& t, std::string_view& token) {
 
     if (c == '\'' || c == '"') return readQuotedValue(t, token);
 
-    const std::size_t i = wordEnd(line, start);
-    token = line.substr(start, i - start);
-    t.position = (i < line.size() && line[i] == '#') ? line.size() : i;
-    if (token == "." || token == "?") return kCifNullValue;
-    if (token.size() >= 2 && token[0] == '_') return kCifTag;
-    return kCifWord;
+    return cif_scan::bareWord(t, start, token);
 }
 
 int nextCifToken(CifTokenizer& t, std::string& token) {
